@@ -6,8 +6,7 @@ outside this directory apart from the Carlito and DejaVu fonts.
 
 import os
 
-from common import (CONVERT, FONT_BOLD, FONT_REG, FONT_ITALIC, FONT_BOLD_ITALIC,
-                    im, shield, halvex_mark, text_size)
+from common import FONT_BOLD, FONT_REG, FONT_ITALIC, im, shield, halvex_mark, text_size
 
 W, H = 740, 357
 
@@ -123,7 +122,7 @@ def box_shot(tmp):
         # spine, darkened
         "(", spine, "-virtual-pixel", "transparent", "-define", vp,
         "-distort", "Perspective", quad(SPINE, 80, 512),
-        "-fill", "black", "-colorize", "0", ")", "-compose", "over", "-composite",
+        ")", "-compose", "over", "-composite",
         "(", "-size", "%dx%d" % (W, H), "xc:none", "-fill", "rgba(0,0,0,0.18)",
         "-draw", "path 'M %d,%d L %d,%d L %d,%d L %d,%d Z'" % sum(SPINE, ()), ")",
         "-compose", "over", "-composite",
@@ -156,10 +155,6 @@ def box_shot(tmp):
                                                foot - 4, 96, 9),
         "-blur", "0x6", shadow])
     return out, refl, shadow, foot
-
-
-def headline_block(tmp):
-    pass
 
 
 def compose(outdir, tmp):
