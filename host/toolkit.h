@@ -81,6 +81,8 @@ struct FormDescription {
     const char* background_picture;     // embedded picture name
     int background_width, background_height;  // pixels, known before decoding
     const char* icon;                   // embedded icon name
+    const char* hand_cursor;            // embedded pointer shown over Cursor::Hand controls
+    int hand_hot_x, hand_hot_y;         // its hot spot, in pixels
     std::uint32_t check_ground_colour;  // 0xRRGGBB
     std::array<ControlDescription, kControlCount> controls;
 };

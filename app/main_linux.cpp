@@ -1,0 +1,13 @@
+// The Linux program: the launcher's logic on the SDL window and POSIX
+// services.
+#include "host/linux/linux_system.h"
+#include "host/linux/linux_toolkit.h"
+#include "launcher/form1.h"
+#include "launcher/window_description.h"
+
+int main() {
+    linux_host::LinuxSystem system;
+    linux_host::LinuxToolkit toolkit(launcher::Form1_Description());
+    launcher::Form1 form(toolkit, system);
+    return toolkit.Run(form);
+}

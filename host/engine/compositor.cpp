@@ -1,0 +1,122 @@
+#include "host/engine/compositor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace host {
+
+namespace {
+
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+constexpr std::uint32_t kBoxBorder = 0xFF404040u;
+constexpr std::uint32_t kBoxFace = 0xFFFFFFFFu;
+constexpr std::uint32_t kBoxGrayed = 0xFFC0C0C0u;
+constexpr std::uint32_t kTick = 0xFF000000u;
+constexpr int kBoxSize = 13;
+
+void fill(Frame& frame, int x0, int y0, int x1, int y1, std::uint32_t colour) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, frame.width);
+    y1 = std::min(y1, frame.height);
+    for (int y = y0; y < y1; ++y) {
+        std::uint32_t* row = frame.argb.data() + static_cast<std::size_t>(y) * frame.width;
+        std::fill(row + x0, row + std::max(x0, x1), colour);
+    }
+}
+
+void put(Frame& frame, int x, int y, std::uint32_t colour) {
+    if (x >= 0 && y >= 0 && x < frame.width && y < frame.height)
+        frame.argb[static_cast<std::size_t>(y) * frame.width + x] = colour;
+}
+
+std::uint32_t blend(std::uint32_t over, std::uint32_t under) {
+    const std::uint32_t a = over >> 24;
+    if (a == 0xFF) return over;
+    if (a == 0) return under;
+    auto channel = [&](int shift) {
+        const std::uint32_t o = (over >> shift) & 0xFF;
+        const std::uint32_t u = (under >> shift) & 0xFF;
+        return ((o * a + u * (255 - a) + 127) / 255) << shift;
+    };
+    return kOpaque | channel(16) | channel(8) | channel(0);
+}
+
+// Draws a picture unscaled with its top left corner at (left, top).
+void draw(Frame& frame, const Picture& picture, int left, int top) {
+    if (picture.argb.size() !=
+        static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height))
+        return;  // not decoded (no display yet) or broken: nothing to draw
+    const int x0 = std::max(0, -left);
+    const int y0 = std::max(0, -top);
+    const int x1 = std::min(picture.width, frame.width - left);
+    const int y1 = std::min(picture.height, frame.height - top);
+    for (int y = y0; y < y1; ++y) {
+        const std::uint32_t* src = picture.argb.data() + static_cast<std::size_t>(y) * picture.width;
+        std::uint32_t* dst =
+            frame.argb.data() + static_cast<std::size_t>(y + top) * frame.width + left;
+        for (int x = x0; x < x1; ++x) dst[x] = blend(src[x], dst[x]);
+    }
+}
+
+// A flat box on its ground, ticked for 1, grayed for 2.
+void draw_check_box(Frame& frame, const FormState& form, const Control& box) {
+    const float tx = form.twips_per_pixel_x();
+    const float ty = form.twips_per_pixel_y();
+    const int left = to_pixels(box.Left(), tx);
+    const int top = to_pixels(box.Top(), ty);
+    const int right = to_pixels(box.Left() + box.Width(), tx);
+    const int bottom = to_pixels(box.Top() + box.Height(), ty);
+    fill(frame, left, top, right, bottom, kOpaque | form.description().check_ground_colour);
+
+    const int size = std::min({kBoxSize, right - left, bottom - top});
+    if (size < 3) return;
+    const int bx = left;
+    const int by = top + (bottom - top - size) / 2;
+    fill(frame, bx, by, bx + size, by + size, kBoxBorder);
+    fill(frame, bx + 1, by + 1, bx + size - 1, by + size - 1,
+         box.Value() == 2 ? kBoxGrayed : kBoxFace);
+    if (box.Value() == 0) return;
+    // The tick: a short stroke down to the right, then a long one up, three
+    // pixels thick, scaled to the box.
+    const int inner = size - 2;
+    const int x0 = bx + 1 + inner / 5;
+    const int ymid = by + 1 + inner / 2;
+    const int down = std::max(1, inner / 4);
+    const std::uint32_t ink = box.Value() == 2 ? 0xFF808080u : kTick;
+    for (int i = 0; i <= down; ++i)
+        for (int t = 0; t < 3; ++t) put(frame, x0 + i, ymid - 1 + i + t, ink);
+    const int up = inner - inner / 5 - down - 2;
+    for (int i = 1; i <= up; ++i)
+        for (int t = 0; t < 3; ++t) put(frame, x0 + down + i, ymid - 1 + down - i + t, ink);
+}
+
+}  // namespace
+
+int to_pixels(float twips, float twips_per_pixel) {
+    return static_cast<int>(std::lround(twips / twips_per_pixel));
+}
+
+void client_size(const FormState& form, int& width, int& height) {
+    width = to_pixels(form.description().client_width, form.twips_per_pixel_x());
+    height = to_pixels(form.description().client_height, form.twips_per_pixel_y());
+}
+
+void compose(FormState& form, Frame& frame) {
+    client_size(form, frame.width, frame.height);
+    frame.argb.assign(static_cast<std::size_t>(frame.width) * frame.height,
+                      kOpaque | form.description().back_colour);
+    draw(frame, *form.background(), 0, 0);
+    for (const Control& c : form.controls()) {
+        if (!c.Visible()) continue;
+        const int left = to_pixels(c.Left(), form.twips_per_pixel_x());
+        const int top = to_pixels(c.Top(), form.twips_per_pixel_y());
+        if (c.kind() == ControlKind::CheckBox)
+            draw_check_box(frame, form, c);
+        else if (c.Picture())
+            draw(frame, *c.Picture(), left, top);
+    }
+    form.mark_drawn();
+}
+
+}  // namespace host

@@ -1,0 +1,35 @@
+// Composes the window's client area into one frame of pixels: the background
+// colour, the background picture at its natural size, every visible picture
+// control over it (transparent pixels leave what lies beneath), and the check
+// box. Backends only copy the frame to the screen, and tests can read exact
+// pixels without a display.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/toolkit.h"
+
+namespace host {
+
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;  // opaque 0xFFRRGGBB, row by row
+
+    std::uint32_t at(int x, int y) const {
+        return argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                    static_cast<std::size_t>(x)];
+    }
+};
+
+// Twips to the nearest pixel.
+int to_pixels(float twips, float twips_per_pixel);
+
+// The client area's size in pixels at the form's density.
+void client_size(const FormState& form, int& width, int& height);
+
+// Redraws the whole frame (sized to the client area) and marks the form drawn.
+void compose(FormState& form, Frame& frame);
+
+}  // namespace host

@@ -1,0 +1,110 @@
+// The controls' properties and the form they belong to. Every setter that
+// changes what the frame shows marks the form dirty, so that a backend redraws
+// only after an event that really changed something.
+#include "host/toolkit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string_view>
+
+namespace host {
+
+Control::Control(FormState& form, const ControlDescription& description, PictureRef picture)
+    : form_(form),
+      id_(description.id),
+      name_(description.name),
+      kind_(description.kind),
+      cursor_(description.cursor),
+      left_(description.left),
+      top_(description.top),
+      width_(description.width),
+      height_(description.height),
+      picture_(std::move(picture)) {
+    // The described sizes are those of the pictures at 15 twips a pixel; at
+    // another density a picture keeps its pixels and its control follows.
+    if (picture_ && picture_->width > 0 && picture_->height > 0) {
+        width_ = static_cast<float>(picture_->width) * form.twips_per_pixel_x();
+        height_ = static_cast<float>(picture_->height) * form.twips_per_pixel_y();
+    }
+}
+
+void Control::changed() { form_.mark_dirty(); }
+
+void Control::set_Left(float twips) {
+    if (twips == left_) return;
+    left_ = twips;
+    changed();
+}
+
+void Control::set_Top(float twips) {
+    if (twips == top_) return;
+    top_ = twips;
+    changed();
+}
+
+void Control::set_Visible(bool visible) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    changed();
+}
+
+void Control::set_Picture(PictureRef picture) {
+    if (picture == picture_) return;
+    picture_ = std::move(picture);
+    if (picture_ && picture_->width > 0 && picture_->height > 0) {
+        width_ = static_cast<float>(picture_->width) * form_.twips_per_pixel_x();
+        height_ = static_cast<float>(picture_->height) * form_.twips_per_pixel_y();
+    }
+    changed();
+}
+
+void Control::set_Value(std::int16_t value) {
+    if (value == value_) return;
+    value_ = value;
+    changed();
+}
+
+namespace {
+
+PictureRef placeholder(const char* name, int width, int height) {
+    auto picture = std::make_shared<Picture>();
+    picture->width = width;
+    picture->height = height;
+    picture->source = name;
+    return picture;
+}
+
+}  // namespace
+
+FormState::FormState(const FormDescription& description, float twips_per_pixel_x,
+                     float twips_per_pixel_y)
+    : description_(description), tpp_x_(twips_per_pixel_x), tpp_y_(twips_per_pixel_y) {
+    background_ = placeholder(description.background_picture, description.background_width,
+                              description.background_height);
+    // One picture object per embedded name: controls that start with the same
+    // art share it, as assigning one control's picture to another does.
+    std::map<std::string_view, PictureRef> by_name;
+    controls_.reserve(kControlCount);
+    for (const ControlDescription& c : description.controls) {
+        PictureRef picture;
+        if (c.picture != nullptr) {
+            auto& shared = by_name[c.picture];
+            if (!shared) shared = placeholder(c.picture, c.picture_width, c.picture_height);
+            picture = shared;
+        }
+        controls_.emplace_back(*this, c, std::move(picture));
+    }
+    dirty_ = true;
+}
+
+std::vector<PictureRef> FormState::embedded_pictures() const {
+    std::vector<PictureRef> all{background_};
+    for (const Control& c : controls_) {
+        if (c.Picture() && std::find(all.begin(), all.end(), c.Picture()) == all.end())
+            all.push_back(c.Picture());
+    }
+    return all;
+}
+
+}  // namespace host

@@ -1,0 +1,55 @@
+// Routes plain pointer and key input to the window's handlers.
+//
+// Backends call inward with positions in client-area pixels; the rules live
+// here once for every backend and for the tests:
+// - a move goes to the visible control under the pointer, else to the form;
+// - the control that took a press keeps every pointer event until the
+//   release of that button, wherever the pointer is;
+// - a left press and release on Image11 give MouseDown, MouseUp, then Click;
+// - a left click on the check box (or the space bar, since the box is the
+//   only control that takes the focus) changes its Value, then Check1_Click;
+// - hidden controls take nothing, and nothing reaches a closed window.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "host/toolkit.h"
+
+namespace host {
+
+class Router {
+public:
+    Router(FormState& form, FormEvents& events);
+
+    void pointer_moved(int x, int y, std::int16_t buttons_held, std::int16_t shift);
+    // A double click's second press arrives here as a press like any other,
+    // so every press is undone by exactly one release.
+    void button_pressed(std::int16_t button, int x, int y, std::int16_t shift);
+    void button_released(std::int16_t button, int x, int y, std::int16_t shift);
+    // The space bar's release on the window: toggles the focused check box.
+    void space_released();
+
+    // The visible control whose rectangle holds the pixel, transparent
+    // pixels included; nullptr for the form's own surface.
+    const Control* control_at(int x, int y) const;
+    Cursor cursor_at(int x, int y) const;
+
+    bool has_capture() const { return capture_.has_value(); }
+
+private:
+    struct Capture {
+        const Control* control;  // nullptr: the form's surface took the press
+        std::int16_t button;
+    };
+
+    MouseArgs args_for(const Control* target, std::int16_t button, int x, int y,
+                       std::int16_t shift) const;
+    void toggle_check_box(Control& box);
+
+    FormState& form_;
+    FormEvents& events_;
+    std::optional<Capture> capture_;
+};
+
+}  // namespace host

@@ -1,0 +1,26 @@
+// Command lines as Windows programs receive them, and starting them here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace linux_host {
+
+// Splits a command line the way Windows programs split theirs: blanks and
+// tabs separate arguments outside quotation marks; 2n backslashes before a
+// quotation mark give n backslashes and the mark opens or closes quoting,
+// 2n+1 give n backslashes and a literal mark; "" inside quotes is a literal
+// mark; other backslashes are literal.
+std::vector<std::string> Split_Command_Line(const std::string& command_line);
+
+// What the launcher really starts for a command line: "explorer" with a web
+// address becomes xdg-open with that address; anything else is refused
+// (empty result), since no other program is ever named.
+std::vector<std::string> Native_Command(const std::vector<std::string>& arguments);
+
+// Starts the program without a shell and without waiting; the started
+// program is reparented at once, so no zombie is left. False when it could
+// not be started.
+bool Spawn_Detached(const std::vector<std::string>& argv);
+
+}  // namespace linux_host

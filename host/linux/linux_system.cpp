@@ -1,0 +1,83 @@
+#include "host/linux/linux_system.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/linux/environment.h"
+#include "host/linux/locale_id.h"
+
+namespace linux_host {
+
+std::string Temporary_Folder() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string folder = (tmpdir != nullptr && tmpdir[0] == '/') ? tmpdir : "/tmp";
+    if (folder.back() != '/') folder += '/';
+    return folder;
+}
+
+std::string LinuxSystem::Registry_File() {
+    if (const char* prefix = std::getenv("WINEPREFIX"); prefix != nullptr && *prefix != '\0')
+        return std::string(prefix) + "/system.reg";
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : "") + "/.wine/system.reg";
+}
+
+LinuxSystem::LinuxSystem() = default;
+LinuxSystem::~LinuxSystem() = default;
+
+std::uint32_t LinuxSystem::GetTempPathA(std::uint32_t length, char* buffer) {
+    const std::string folder = Temporary_Folder();
+    const auto needed = static_cast<std::uint32_t>(folder.size() + 1);
+    if (buffer == nullptr || needed > length) return needed;
+    std::memcpy(buffer, folder.c_str(), needed);
+    return needed - 1;
+}
+
+std::intptr_t LinuxSystem::FindFirstFileA(const char* path) {
+    // The entry itself counts, whatever it is: a file, a folder or a link.
+    struct stat st {};
+    return ::lstat(path, &st) == 0 ? 1 : host::kInvalidHandleValue;
+}
+
+std::int32_t LinuxSystem::DeleteFileA(const char* path) {
+    // unlink removes a link planted at the path, never what it points to.
+    return ::unlink(path) == 0 ? 1 : 0;
+}
+
+std::int32_t LinuxSystem::GetSystemDefaultLCID() { return Environment_Locale_Id(); }
+
+std::uint32_t LinuxSystem::ExpandEnvironmentStringsA(const char* source, char* destination,
+                                                     std::uint32_t size) {
+    return Expand_Environment(source, destination, size,
+                              [](const std::string& name) -> std::optional<std::string> {
+                                  const char* value = std::getenv(name.c_str());
+                                  if (value == nullptr) return std::nullopt;
+                                  return std::string(value);
+                              });
+}
+
+WineRegistry& LinuxSystem::registry() {
+    if (!registry_) registry_ = WineRegistry::load_file(Registry_File());
+    return *registry_;
+}
+
+std::int32_t LinuxSystem::RegOpenKeyA(host::RegKey root, const char* sub_key, host::RegKey* result) {
+    return registry().open(root, sub_key, result);
+}
+
+std::int32_t LinuxSystem::RegEnumValueA(host::RegKey key, std::uint32_t index, char* name,
+                                        std::uint32_t* name_capacity, std::int32_t* type,
+                                        std::uint8_t* data, std::uint32_t* data_size) {
+    return registry().enum_value(key, index, name, name_capacity, type, data, data_size);
+}
+
+std::int32_t LinuxSystem::RegCloseKey(host::RegKey key) { return registry().close(key); }
+
+// Sounds are never switched on; there is no sound device to speak to.
+std::int32_t LinuxSystem::sndPlaySoundA(const char*, std::uint32_t) { return 0; }
+
+}  // namespace linux_host

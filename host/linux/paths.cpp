@@ -1,0 +1,106 @@
+#include "host/linux/paths.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+namespace linux_host {
+
+std::string Current_Drive_Root() {
+    std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+    if (!cwd) return "/";
+    std::string path = cwd.get();
+    struct stat here {};
+    if (::stat(path.c_str(), &here) != 0) return "/";
+    // Climb while the parent lies on the same file system.
+    while (path != "/") {
+        const std::size_t slash = path.find_last_of('/');
+        const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+        struct stat up {};
+        if (::stat(parent.c_str(), &up) != 0 || up.st_dev != here.st_dev) break;
+        path = parent;
+    }
+    return path;
+}
+
+namespace {
+
+// The entry of `folder` named `name` without regard to case, or `name` itself.
+std::string Match_Case(const std::string& folder, const std::string& name) {
+    struct Closer {
+        void operator()(DIR* d) const { ::closedir(d); }
+    };
+    std::unique_ptr<DIR, Closer> dir(::opendir(folder.c_str()));
+    if (!dir) return name;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (::strcasecmp(entry->d_name, name.c_str()) == 0) return entry->d_name;
+    }
+    return name;
+}
+
+}  // namespace
+
+std::string Native_Path(const std::string& windows_path) {
+    std::string path = windows_path;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    if (!windows_path.empty() && windows_path[0] == '\\') {
+        const std::string root = Current_Drive_Root();
+        if (root != "/") path.insert(0, root);
+    }
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) == 0) return path;
+
+    const bool absolute = path.front() == '/';
+    std::string matched;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) {
+            const std::string folder = matched.empty() ? (absolute ? "/" : ".") : matched;
+            if (!matched.empty() || absolute) matched.push_back('/');
+            matched.append(Match_Case(folder, path.substr(start, end - start)));
+        }
+        start = end + 1;
+    }
+    return matched;
+}
+
+bool Write_Text_File_Safely(const std::string& path, const std::vector<std::string>& lines) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        // Our own earlier marker is emptied and written again; anything else
+        // at the path (a link, a folder, another user's file) is left alone.
+        fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        struct stat st {};
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+                        st.st_nlink != 1 || ::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0)) {
+            ::close(fd);
+            return false;
+        }
+    }
+    if (fd < 0) return false;
+    std::string content;
+    for (const std::string& line : lines) content += line + "\r\n";
+    std::size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0;
+}
+
+}  // namespace linux_host

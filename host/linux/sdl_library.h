@@ -1,0 +1,41 @@
+// SDL2 and SDL2_image, loaded when the window is first needed.
+//
+// Linking them would make the loader map some sixty shared libraries before
+// main, and a launcher that decides to stay hidden would pay for all of them.
+// The functions are declared by SDL's own headers and looked up by name, so
+// every call is still checked against SDL's real signatures.
+#pragma once
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <string>
+
+namespace linux_host {
+
+struct Sdl_Library {
+#define LAUNCHER_SDL_FUNCTIONS(X)                                                              \
+    X(SDL_Init) X(SDL_Quit) X(SDL_SetHint) X(SDL_GetError) X(SDL_CreateWindow)                 \
+    X(SDL_DestroyWindow) X(SDL_GetWindowSurface) X(SDL_UpdateWindowSurface) X(SDL_SetWindowIcon) \
+    X(SDL_ShowWindow) X(SDL_WaitEvent) X(SDL_PollEvent) X(SDL_CreateRGBSurfaceWithFormatFrom)   \
+    X(SDL_FreeSurface) X(SDL_ConvertSurfaceFormat) X(SDL_LockSurface) X(SDL_UnlockSurface)      \
+    X(SDL_CreateColorCursor) X(SDL_CreateSystemCursor) X(SDL_SetCursor) X(SDL_FreeCursor)       \
+    X(SDL_RWFromConstMem) X(SDL_GetDesktopDisplayMode) X(SDL_GetModState) X(SDL_UpperBlit)      \
+    X(SDL_GetMouseState) X(SDL_RaiseWindow)
+#define LAUNCHER_IMG_FUNCTIONS(X) X(IMG_Load_RW) X(IMG_Load)
+
+#define LAUNCHER_DECLARE(name) decltype(&::name) name = nullptr;
+    LAUNCHER_SDL_FUNCTIONS(LAUNCHER_DECLARE)
+    LAUNCHER_IMG_FUNCTIONS(LAUNCHER_DECLARE)
+#undef LAUNCHER_DECLARE
+
+    // Loads both libraries; false (with `error` set) when either or any of
+    // their functions is missing.
+    bool load(std::string& error);
+
+private:
+    void* sdl_ = nullptr;
+    void* image_ = nullptr;
+};
+
+}  // namespace linux_host

@@ -1,0 +1,123 @@
+// The composed frame: what a person sees in the client area.
+#include <gtest/gtest.h>
+
+#include "fakes/fake_toolkit.h"
+#include "launcher/window_description.h"
+
+namespace {
+
+using host::ControlId;
+
+constexpr std::uint32_t kPoster = 0xFF102030u;
+constexpr std::uint32_t kButton = 0xFF0000FFu;
+constexpr std::uint32_t kHighlight = 0xFF00FF00u;
+constexpr std::uint32_t kClear = 0x00FFFFFFu;
+constexpr std::uint32_t kCheckGround = 0xFFFF8000u;
+
+// Fills the form's embedded pictures in place, as a backend's decoder does:
+// the poster one colour, the Download art a button whose two left columns are
+// transparent.
+void Decode_Test_Art(host::FormState& form) {
+    for (const host::PictureRef& p : form.embedded_pictures()) {
+        const std::uint32_t colour = p->source == launcher::kBackgroundPicture ? kPoster
+                                     : p->source == launcher::kDownloadHighlightPicture ? kHighlight
+                                                                                        : kButton;
+        p->argb.assign(static_cast<std::size_t>(p->width) * p->height, colour);
+        if (p->source == launcher::kDownloadNormalPicture)
+            for (int y = 0; y < p->height; ++y)
+                for (int x = 0; x < 2; ++x) p->argb[static_cast<std::size_t>(y) * p->width + x] = kClear;
+    }
+}
+
+class CompositionTest : public ::testing::Test {
+protected:
+    CompositionTest() : toolkit(launcher::Form1_Description()) {
+        Decode_Test_Art(toolkit.form());
+        toolkit.control(ControlId::Image3).set_Visible(false);
+        toolkit.control(ControlId::Image4).set_Visible(false);
+    }
+    host::Frame compose() {
+        host::Frame frame;
+        host::compose(toolkit.form(), frame);
+        return frame;
+    }
+    fakes::FakeToolkit toolkit;
+};
+
+TEST_F(CompositionTest, PosterFillsTheClientAreaAndTheButtonLiesOverIt) {
+    const host::Frame frame = compose();
+    ASSERT_EQ(frame.width, 740);
+    ASSERT_EQ(frame.height, 357);
+    EXPECT_EQ(frame.at(0, 0), kPoster);
+    EXPECT_EQ(frame.at(739, 356), kPoster);
+    EXPECT_EQ(frame.at(511, 320), kPoster);
+    EXPECT_EQ(frame.at(514, 320), kButton);
+    EXPECT_EQ(frame.at(671, 345), kButton);
+    EXPECT_EQ(frame.at(672, 345), kPoster);
+}
+
+TEST_F(CompositionTest, TransparentPixelsShowThePoster) {
+    const host::Frame frame = compose();
+    EXPECT_EQ(frame.at(512, 320), kPoster);
+    EXPECT_EQ(frame.at(513, 320), kPoster);
+    EXPECT_EQ(frame.at(514, 320), kButton);
+}
+
+TEST_F(CompositionTest, HiddenHoldersAreNotDrawnAndTheLogoHotSpotDrawsNothing) {
+    const host::Frame frame = compose();
+    EXPECT_EQ(frame.at(200, 320), kPoster);  // Image4's place
+    EXPECT_EQ(frame.at(360, 320), kPoster);  // Image3's place
+    EXPECT_EQ(frame.at(640, 40), kPoster);   // Image2
+}
+
+TEST_F(CompositionTest, SharedPictureShowsAtOnceAndOnlyRealChangesAskForARedraw) {
+    compose();
+    EXPECT_FALSE(toolkit.form().needs_redraw());
+    host::Control& image1 = toolkit.control(ControlId::Image1);
+    image1.set_Picture(toolkit.control(ControlId::Image4).Picture());  // the same object
+    image1.set_Left(image1.Left());
+    EXPECT_FALSE(toolkit.form().needs_redraw());
+
+    image1.set_Picture(toolkit.control(ControlId::Image3).Picture());
+    EXPECT_TRUE(toolkit.form().needs_redraw());
+    EXPECT_EQ(image1.Picture().get(), toolkit.control(ControlId::Image3).Picture().get());
+    EXPECT_EQ(compose().at(600, 320), kHighlight);
+}
+
+TEST_F(CompositionTest, CheckBoxSitsOnItsGroundAndShowsItsValue) {
+    const host::Frame unticked = compose();
+    toolkit.control(ControlId::Check1).set_Value(1);
+    const host::Frame ticked = compose();
+    // The control covers pixels 11..23 by 336..349: a 13-pixel box with a
+    // border, on its orange ground below it.
+    EXPECT_EQ(unticked.at(11, 336), 0xFF404040u);
+    EXPECT_EQ(unticked.at(23, 348), 0xFF404040u);
+    EXPECT_EQ(unticked.at(17, 349), kCheckGround);
+    EXPECT_EQ(unticked.at(24, 337), kPoster);
+    EXPECT_EQ(unticked.at(10, 337), kPoster);
+    EXPECT_EQ(unticked.at(17, 342), 0xFFFFFFFFu);
+    int changed = 0;
+    for (int y = 336; y < 350; ++y)
+        for (int x = 11; x < 24; ++x) changed += unticked.at(x, y) != ticked.at(x, y);
+    EXPECT_GT(changed, 10);  // the tick
+}
+
+TEST(CompositionSmallPoster, BackgroundColourShowsWherePosterDoesNotReach) {
+    host::FormDescription wide = launcher::Form1_Description();
+    wide.client_width = 12000;  // 800 pixels, wider than the poster
+    fakes::FakeToolkit toolkit(wide);
+    Decode_Test_Art(toolkit.form());
+    host::Frame frame;
+    host::compose(toolkit.form(), frame);
+    EXPECT_EQ(frame.at(739, 10), kPoster);
+    EXPECT_EQ(frame.at(740, 10), 0xFFC04000u);
+}
+
+TEST(CompositionUndecoded, PicturesNotYetDecodedLeaveTheBackgroundColour) {
+    fakes::FakeToolkit toolkit(launcher::Form1_Description());
+    host::Frame frame;
+    host::compose(toolkit.form(), frame);
+    EXPECT_EQ(frame.at(600, 320), 0xFFC04000u);
+}
+
+}  // namespace

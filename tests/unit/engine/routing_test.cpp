@@ -1,0 +1,161 @@
+// Routing rules of the shared engine, driven through the real router with the
+// launcher's own window description. Pixel places are at 15 twips a pixel:
+// Image1 (512..671, 312..345), Image2 (608..680, 24..72), Check1 (11..23,
+// 336..349), Image11 (0..108, 409..464: below the 357-pixel client area).
+#include <gtest/gtest.h>
+
+#include "engine/recording_events.h"
+#include "fakes/fake_toolkit.h"
+#include "launcher/window_description.h"
+
+namespace {
+
+using host::ControlId;
+using Log = std::vector<std::string>;
+
+class RoutingTest : public ::testing::Test {
+protected:
+    RoutingTest() : toolkit(launcher::Form1_Description()), router(toolkit.form(), events) {
+        events.form = &toolkit.form();
+        // As after loading: the art holders hidden.
+        toolkit.control(ControlId::Image3).set_Visible(false);
+        toolkit.control(ControlId::Image4).set_Visible(false);
+    }
+    void click(int x, int y, std::int16_t button = host::kLeftButton) {
+        router.button_pressed(button, x, y, 0);
+        router.button_released(button, x, y, 0);
+    }
+
+    fakes::FakeToolkit toolkit;
+    RecordingEvents events;
+    host::Router router;
+};
+
+TEST_F(RoutingTest, MovesGoToTheVisibleControlUnderThePointerElseToTheForm) {
+    struct Case {
+        int x, y;
+        const char* expected;  // nullptr: no handler at all
+    } cases[] = {
+        {520, 320, "Image1_MouseMove b0"},
+        {512, 312, "Image1_MouseMove b0"},   // top left pixel belongs to the control
+        {671, 345, "Image1_MouseMove b0"},   // bottom right pixel too
+        {672, 320, "Form_MouseMove b0"},     // one pixel right of it
+        {640, 40, "Image2_MouseMove b0"},    // the logo hot spot, nothing drawn
+        {200, 320, "Form_MouseMove b0"},     // Image4's place: hidden, so the form's
+        {360, 320, "Form_MouseMove b0"},     // Image3's place
+        {15, 340, nullptr},                  // the check box has no move handler
+        {30, 342, "Form_MouseMove b0"},      // the words beside the box are the poster's
+    };
+    for (const Case& c : cases) {
+        events.log.clear();
+        router.pointer_moved(c.x, c.y, 0, 0);
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_EQ(events.log, c.expected ? Log{c.expected} : Log{});
+    }
+}
+
+TEST_F(RoutingTest, PressedControlKeepsEveryPointerEventUntilItsRelease) {
+    router.button_pressed(host::kLeftButton, 520, 320, 0);
+    router.pointer_moved(100, 100, host::kLeftButton, 0);  // far outside
+    router.pointer_moved(640, 40, host::kLeftButton, 0);   // over another button
+    router.button_released(host::kLeftButton, 5, 5, 0);    // released outside
+    router.pointer_moved(640, 40, 0, 0);                   // free again
+    EXPECT_EQ(events.log, (Log{"Image1_MouseDown b1", "Image1_MouseMove b1", "Image1_MouseMove b1",
+                               "Image1_MouseUp b1", "Image2_MouseMove b0"}));
+}
+
+TEST_F(RoutingTest, AnotherButtonPressedDuringCaptureGoesToTheCapturingControl) {
+    router.button_pressed(host::kLeftButton, 520, 320, 0);
+    router.button_pressed(host::kRightButton, 640, 40, 0);
+    router.button_released(host::kRightButton, 640, 40, 0);
+    router.pointer_moved(640, 40, host::kLeftButton, 0);
+    router.button_released(host::kLeftButton, 640, 40, 0);
+    EXPECT_EQ(events.log, (Log{"Image1_MouseDown b1", "Image1_MouseDown b2", "Image1_MouseUp b2",
+                               "Image1_MouseMove b1", "Image1_MouseUp b1"}));
+}
+
+TEST_F(RoutingTest, PressOnTheFormKeepsMovesOnTheForm) {
+    router.button_pressed(host::kLeftButton, 100, 100, 0);
+    router.pointer_moved(520, 320, host::kLeftButton, 0);
+    router.button_released(host::kLeftButton, 520, 320, 0);
+    router.pointer_moved(520, 320, 0, 0);
+    EXPECT_EQ(events.log, (Log{"Form_MouseMove b1", "Image1_MouseMove b0"}));
+}
+
+TEST(RoutingTallWindow, ExitButtonGivesDownUpThenClickOnlyForALeftClickOnIt) {
+    // A client area made taller, so that Image11 can be reached.
+    host::FormDescription tall = launcher::Form1_Description();
+    tall.client_height = 8000;
+    fakes::FakeToolkit toolkit(tall);
+    RecordingEvents events;
+    host::Router router(toolkit.form(), events);
+
+    router.button_pressed(host::kLeftButton, 50, 430, 0);
+    router.button_released(host::kLeftButton, 50, 430, 0);
+    EXPECT_EQ(events.log, (Log{"Image11_MouseDown b1", "Image11_MouseUp b1", "Image11_Click"}));
+
+    events.log.clear();
+    router.button_pressed(host::kLeftButton, 50, 430, 0);
+    router.button_released(host::kLeftButton, 300, 100, 0);  // released elsewhere: no click
+    router.button_pressed(host::kRightButton, 50, 430, 0);
+    router.button_released(host::kRightButton, 50, 430, 0);  // right button: no click
+    EXPECT_EQ(events.log, (Log{"Image11_MouseDown b1", "Image11_MouseUp b1", "Image11_MouseDown b2",
+                               "Image11_MouseUp b2"}));
+}
+
+TEST(RoutingTallWindow, NothingReachesAClosedWindowNotEvenTheClickAfterAClosingRelease) {
+    host::FormDescription tall = launcher::Form1_Description();
+    tall.client_height = 8000;
+    fakes::FakeToolkit toolkit(tall);
+    struct ClosingOnUp : RecordingEvents {
+        host::FormState* state = nullptr;
+        void Image11_MouseUp(const host::MouseArgs& a) override {
+            RecordingEvents::Image11_MouseUp(a);
+            state->close();
+        }
+    } events;
+    events.state = &toolkit.form();
+    host::Router router(toolkit.form(), events);
+    router.button_pressed(host::kLeftButton, 50, 430, 0);
+    router.button_released(host::kLeftButton, 50, 430, 0);
+    router.pointer_moved(520, 320, 0, 0);
+    router.space_released();
+    EXPECT_EQ(events.log, (Log{"Image11_MouseDown b1", "Image11_MouseUp b1"}));
+}
+
+TEST_F(RoutingTest, CheckBoxClickChangesTheValueBeforeItsHandlerRuns) {
+    click(15, 340);
+    click(15, 340);
+    click(15, 340, host::kRightButton);  // only the left button toggles
+    router.space_released();              // the box has the focus
+    EXPECT_EQ(events.log,
+              (Log{"Check1_Click value 1", "Check1_Click value 0", "Check1_Click value 1"}));
+    EXPECT_EQ(toolkit.control(ControlId::Check1).Value(), 1);
+}
+
+TEST_F(RoutingTest, CheckBoxPressReleasedOutsideTheBoxDoesNotToggle) {
+    router.button_pressed(host::kLeftButton, 15, 340, 0);
+    router.button_released(host::kLeftButton, 100, 340, 0);
+    EXPECT_TRUE(events.log.empty());
+    EXPECT_EQ(toolkit.control(ControlId::Check1).Value(), 0);
+}
+
+TEST_F(RoutingTest, HiddenControlsTakeNoPressAndShowNoHand) {
+    router.button_pressed(host::kLeftButton, 200, 320, 0);
+    router.button_released(host::kLeftButton, 200, 320, 0);
+    EXPECT_TRUE(events.log.empty());
+    EXPECT_EQ(router.cursor_at(200, 320), host::Cursor::Arrow);
+    EXPECT_EQ(router.cursor_at(520, 320), host::Cursor::Hand);
+    EXPECT_EQ(router.cursor_at(640, 40), host::Cursor::Hand);
+    EXPECT_EQ(router.cursor_at(15, 340), host::Cursor::Arrow);
+}
+
+TEST_F(RoutingTest, MovedControlIsHitAtItsNewPlace) {
+    host::Control& image1 = toolkit.control(ControlId::Image1);
+    image1.set_Left(image1.Left() + 20 * 15);  // 20 pixels right
+    router.pointer_moved(515, 320, 0, 0);
+    router.pointer_moved(685, 320, 0, 0);
+    EXPECT_EQ(events.log, (Log{"Form_MouseMove b0", "Image1_MouseMove b0"}));
+}
+
+}  // namespace
