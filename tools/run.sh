@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the Linux program and starts it. Without a display it starts a
+# virtual one, saves a screenshot of the window, prints its path, and ends
+# both.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install_deps.sh run
+cmake --preset linux >/dev/null
+cmake --build build/linux -j"$(nproc)" --target launcher >/dev/null
+
+# Started from the medium's folder, so that "\Lumar\..." resolves there.
+medium=art/medium
+if [ -n "${DISPLAY:-}" ]; then
+  cd "$medium" && exec ../../build/linux/launcher
+fi
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$launcher" "$xvfb" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+(cd "$medium" && DISPLAY=$display exec ../../build/linux/launcher) &
+launcher=$!
+if DISPLAY=$display timeout 10 xdotool search --sync --onlyvisible --name "Halvex Web Guard 2009" >/dev/null; then
+  sleep 0.5
+  shot=$(pwd)/build/launcher-screenshot.png
+  DISPLAY=$display /usr/bin/import -window root "$shot"
+  echo "The launcher ran on a virtual display; its window: $shot"
+else
+  echo "The launcher did not show its window (see the lines above for why)."
+fi

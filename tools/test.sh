@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: unit tests of the core against the
+# fakes, tests of each real host, fuzzing, the end-to-end tests of the Linux
+# program under Xvfb and of the Windows program under Wine; the unit and host
+# tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install_deps.sh test
+jobs=$(nproc)
+
+echo "== Windows program and its medium"
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j"$jobs"
+bash tools/medium/make_medium.sh
+
+echo "== Unit and host tests under the sanitizers"
+cmake --preset linux-sanitize >/dev/null
+cmake --build --preset linux-sanitize -j"$jobs"
+ctest --test-dir build/sanitize -LE 'wine|e2e|stress|fuzz|bench' -j"$jobs" --output-on-failure
+
+echo "== Linux program, all tests"
+cmake --preset linux >/dev/null
+cmake --build --preset linux -j"$jobs"
+ctest --test-dir build/linux --output-on-failure -j1
