@@ -35,6 +35,9 @@ else
     apt-get install -y xorriso >/dev/null
     mkiso=(xorriso -as mkisofs)
 fi
-"${mkiso[@]}" -quiet -J -R -V HWG2009 -o "$build/medium.iso" "$medium"
+if ! out=$("${mkiso[@]}" -quiet -J -R -V HWG2009 -o "$build/medium.iso" "$medium" 2>&1); then
+    echo "$out" >&2
+    exit 1
+fi
 
 echo "make_medium: $medium and $build/medium.iso"
