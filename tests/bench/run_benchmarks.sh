@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Measures the Linux program against baselines, each pair in one run, and
+# prints ratios:
+#   1. start to first frame (window mapped and drawn once) under Xvfb, and
+#      peak memory, against the smallest SDL2 program showing the same poster;
+#   2. a silenced start (the marker present) against `true`;
+#   3. a million pointer moves through the router and the launcher's
+#      handlers against the same router with empty handlers, with the redraws
+#      and file reads they cost, and whether memory stays flat;
+#   4. walking registry keys of 100 to 10,000 values.
+#
+#   tests/bench/run_benchmarks.sh [BUILD_DIR]     (default build/linux)
+#
+# Builds what it needs with the linux preset when BUILD_DIR is the default.
+# RUNS (default 40) sets the runs per program for the window timings.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source_dir=$(pwd)
+build=${1:-build/linux}
+runs=${RUNS:-40}
+
+need() { command -v "$1" >/dev/null 2>&1; }
+if ! need hyperfine; then
+  if [ "$(id -u)" -eq 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq hyperfine >/dev/null
+  else
+    echo "hyperfine is missing: apt-get install hyperfine" >&2
+    exit 1
+  fi
+fi
+for tool in Xvfb python3 /usr/bin/time; do
+  need "$tool" || { echo "missing: $tool (packages xvfb, python3, time)" >&2; exit 1; }
+done
+
+targets=(launcher launcher_first_frame minimal_sdl dispatch_bench)
+[ -f tests/bench/registry_walk_bench.cpp ] && targets+=(registry_walk_bench)
+if [ "$build" = build/linux ]; then
+  cmake --preset linux >/dev/null
+  cmake --build --preset linux -j"$(nproc)" --target "${targets[@]}" >/dev/null
+fi
+for target in launcher tests/bench/launcher_first_frame tests/bench/minimal_sdl tests/bench/dispatch_bench; do
+  [ -x "$build/$target" ] || { echo "not built: $build/$target" >&2; exit 1; }
+done
+launcher=$(realpath "$build/launcher")
+first_frame=$(realpath "$build/tests/bench/launcher_first_frame")
+minimal=$(realpath "$build/tests/bench/minimal_sdl")
+poster=$source_dir/art/form/background.jpg
+
+# A scratch home, temporary and runtime folder: no Wine prefix (an empty
+# registry), no marker, a lock of its own.
+work=$(mktemp -d)
+xvfb=
+cleanup() {
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/home" "$work/tmp" "$work/run"
+chmod 700 "$work/run"
+export HOME=$work/home TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/run LC_ALL=C
+unset WINEPREFIX
+
+# Xvfb picks a free display itself; -noreset keeps it from resetting (and
+# costing every start 20-30 ms) whenever its last client leaves.
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
+
+mean_of() {  # JSON file, command index, field (mean|median|stddev), scale
+  python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]; print(f"{r[sys.argv[3]]*float(sys.argv[4]):.3f}")' "$@"
+}
+ratio() { python3 -c 'import sys; print(f"{float(sys.argv[1])/float(sys.argv[2]):.2f}")' "$1" "$2"; }
+median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+
+echo "== 1. Start to first frame under Xvfb ($DISPLAY), $runs runs each"
+cd "$work"
+# Each must really show its window: exit 0 and nothing said on standard error.
+for program in "$first_frame" "$minimal $poster"; do
+  if ! $program 2>"$work/err" || [ -s "$work/err" ]; then
+    echo "$program did not show its first frame:" >&2
+    cat "$work/err" >&2
+    exit 1
+  fi
+done
+hyperfine -N --style basic --warmup 5 --runs "$runs" --export-json "$work/frame.json" \
+  -n launcher "$first_frame" -n minimal_sdl "$minimal $poster" >/dev/null
+frame_launcher=$(mean_of "$work/frame.json" 0 median 1000)
+frame_minimal=$(mean_of "$work/frame.json" 1 median 1000)
+frame_ratio=$(ratio "$frame_launcher" "$frame_minimal")
+printf '  %-34s %8s ms (median; mean %s ± %s)\n' "launcher to first frame" "$frame_launcher" \
+  "$(mean_of "$work/frame.json" 0 mean 1000)" "$(mean_of "$work/frame.json" 0 stddev 1000)"
+printf '  %-34s %8s ms (median; mean %s ± %s)\n' "minimal SDL2 program (baseline)" "$frame_minimal" \
+  "$(mean_of "$work/frame.json" 1 mean 1000)" "$(mean_of "$work/frame.json" 1 stddev 1000)"
+printf '  ratio %s (goal <= 1.2)\n' "$frame_ratio"
+
+echo "== 1b. Peak memory to first frame (max RSS, /usr/bin/time -f %M), median of 9 each"
+: >"$work/rss_launcher"
+: >"$work/rss_minimal"
+for _ in $(seq 9); do
+  /usr/bin/time -f %M -a -o "$work/rss_launcher" "$first_frame" 2>/dev/null
+  /usr/bin/time -f %M -a -o "$work/rss_minimal" "$minimal" "$poster" 2>/dev/null
+done
+rss_launcher=$(median <"$work/rss_launcher")
+rss_minimal=$(median <"$work/rss_minimal")
+rss_ratio=$(ratio "$rss_launcher" "$rss_minimal")
+printf '  %-34s %8s KB\n' "launcher" "$rss_launcher" "minimal SDL2 program (baseline)" "$rss_minimal"
+printf '  ratio %s (goal <= 1.2)\n' "$rss_ratio"
+
+echo "== 2. Silenced start (marker present, no display) against true"
+echo HWG2009 >"$TMPDIR/HWGVer.ini"
+if env -u DISPLAY "$launcher" 2>"$work/err"; then :; fi
+grep -q "launcher: not shown: the don't-show marker" "$work/err" ||
+  { echo "the launcher was not silenced by the marker:" >&2; cat "$work/err" >&2; exit 1; }
+env -u DISPLAY hyperfine -N --style basic --warmup 50 --runs 1000 --export-json "$work/silent.json" \
+  -n launcher "$launcher" -n true /usr/bin/true >/dev/null 2>&1
+silent_launcher=$(mean_of "$work/silent.json" 0 mean 1000)
+silent_true=$(mean_of "$work/silent.json" 1 mean 1000)
+silent_ratio=$(ratio "$silent_launcher" "$silent_true")
+printf '  %-34s %8s ms (mean)\n' "silenced launcher" "$silent_launcher" "true (baseline)" "$silent_true"
+printf '  ratio %s (goal <= 1.5)\n' "$silent_ratio"
+rm -f "$TMPDIR/HWGVer.ini"
+cd "$source_dir"
+
+echo "== 3. Pointer moves through the router and the launcher's handlers"
+"$build/tests/bench/dispatch_bench" | tee "$work/dispatch" | sed 's/^/  /'
+dispatch_ratio=$(sed -n 's/^dispatch ratio (worse of the two): //p' "$work/dispatch")
+dispatch_counts=$(awk '/ns\/move/ {r += $(NF-3); f += $NF} END {print r " redraws, " f " file reads"}' "$work/dispatch")
+
+echo "== 3b. Memory over a million moves"
+memory_status=flat
+"$build/tests/bench/dispatch_bench" --memory | sed 's/^/  /' || memory_status=GREW
+
+if [ -x "$build/tests/bench/registry_walk_bench" ]; then
+  echo "== 4. Registry walk, time per value by key size"
+  "$build/tests/bench/registry_walk_bench" | sed 's/^/  /'
+fi
+
+echo
+echo "== Summary (ratio to baseline; goal)"
+printf '  %-44s %6s  (<= 1.2)  %s vs %s ms\n' "start to first frame / minimal SDL2" "$frame_ratio" \
+  "$frame_launcher" "$frame_minimal"
+printf '  %-44s %6s  (<= 1.2)  %s vs %s KB\n' "peak memory / minimal SDL2" "$rss_ratio" \
+  "$rss_launcher" "$rss_minimal"
+printf '  %-44s %6s  (<= 1.5)  %s vs %s ms\n' "silenced start / true" "$silent_ratio" \
+  "$silent_launcher" "$silent_true"
+printf '  %-44s %6s  (<= 2)    %s; memory %s\n' "pointer move / empty handlers" "$dispatch_ratio" \
+  "$dispatch_counts" "$memory_status"
