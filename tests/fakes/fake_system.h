@@ -31,9 +31,9 @@ struct FakeRegValue {
 // One recorded registry call.
 struct RegCall {
     enum class Kind { Open, Enum, Close } kind;
-    std::string key_path;          // Open: the sub-key asked for; Enum/Close: the open key's path
-    host::RegKey key = 0;          // Open: the handle given out (0 if none); Enum/Close: the handle
-    std::uint32_t index = 0;       // Enum only
+    std::string key_path;  // Open: the sub-key as asked for; Enum/Close: the open key's path, upper case
+    host::RegKey key = 0;  // Open: the handle given out (0 if none); Enum/Close: the handle
+    std::uint32_t index = 0;          // Enum only
     std::uint32_t name_capacity = 0;  // Enum only: as passed in
     std::uint32_t data_size = 0;      // Enum only: as passed in
     std::int32_t result = 0;

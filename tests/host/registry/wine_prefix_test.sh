@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Writes values of every type into a fresh Wine prefix with Wine's own reg.exe,
-# then dumps the key twice with the registry value reader: natively, over the
-# prefix's system.reg, and as a 32-bit Windows program under Wine. The two
-# dumps must be identical.
+# then dumps the key twice with the registry value reader: natively, through
+# the Linux host over the prefix's system.reg, and as a 32-bit Windows program
+# under Wine. The two dumps must be identical.
 #
 #   wine_prefix_test.sh NATIVE_REG_DUMP
 #
@@ -73,7 +73,7 @@ wineserver -w   # system.reg is written when the server ends
 
 status=0
 for dump_key in "$key" 'SOFTWARE\ORVANTA\hwgoem'; do
-    "$native_dump" "$dump_key" "$WINEPREFIX/system.reg" >"$work/linux.txt"
+    "$native_dump" "$dump_key" >"$work/linux.txt"
     wine "$work/reg_dump.exe" "$dump_key" | tr -d '\r' >"$work/wine.txt"
     wineserver -w
     echo "== $dump_key: $(wc -l <"$work/linux.txt") lines"
@@ -84,7 +84,7 @@ for dump_key in "$key" 'SOFTWARE\ORVANTA\hwgoem'; do
 done
 
 # Both dumps being equal must not hide both being empty.
-"$native_dump" "$key" "$WINEPREFIX/system.reg" >"$work/linux.txt"
+"$native_dump" "$key" >"$work/linux.txt"
 hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
 expect() {
     grep -q -- "$1" "$work/linux.txt" || { echo "FAIL: no line with $2"; status=1; }
