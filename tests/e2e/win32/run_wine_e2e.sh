@@ -89,10 +89,10 @@ free_display() {
     while [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]]; do n=$((n + 1)); done
     echo "$n"
 }
-start_display() {  # start_display WIDTHxHEIGHT -> prints :N
+start_display() {  # start_display VAR WIDTHxHEIGHT: sets VAR to ":N"
     local n
     n=$(free_display "${next_display:-91}")
-    Xvfb ":$n" -screen 0 "$1x24" -noreset -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 "$2x24" -noreset -nolisten tcp >/dev/null 2>&1 &
     xvfb_pids+=($!)
     next_display=$((n + 1))
     local i
@@ -100,7 +100,7 @@ start_display() {  # start_display WIDTHxHEIGHT -> prints :N
         DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break
         sleep 0.1
     done
-    echo ":$n"
+    printf -v "$1" ':%s' "$n"
 }
 
 # --- Cases ---------------------------------------------------------------------
@@ -261,9 +261,9 @@ if ! "$repo/tools/medium/make_medium.sh" "$repo" "$build" >/dev/null; then
     exit 1
 fi
 
-d1024=$(start_display 1024x768)
-d800=$(start_display 800x600)
-d640=$(start_display 640x480)
+start_display d1024 1024x768
+start_display d800 800x600
+start_display d640 640x480
 
 log "making the template prefix"
 WINEPREFIX=$work/template DISPLAY=$d1024 wineboot -i >/dev/null 2>&1
