@@ -1,0 +1,485 @@
+#!/usr/bin/env bash
+# End-to-end tests of the Linux launcher: the real program on a real X server
+# (Xvfb, no window manager), driven with xdotool and looked at with
+# ImageMagick's import and compare.
+#
+# Usage: run_linux_e2e.sh PATH_TO_LAUNCHER
+#
+# Each case gets its own HOME, TMPDIR and XDG_RUNTIME_DIR (mode 700), a copy
+# of the medium folder to start from, and a stand-in xdg-open first on PATH
+# that appends its arguments (tab-separated, one line per call) to a file.
+# One Xvfb per screen size serves all cases. With no window manager the X
+# window is the client area itself, so window positions are client positions.
+#
+# Prints "PASS name", "FAIL name: why" or "SKIP name: why" per case and ends
+# with "linux-e2e: N passed, M failed"; the exit status is nonzero when any
+# case failed. KEEP_E2E_SCRATCH=1 keeps the scratch folders for a look.
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../../.." && pwd)
+# shellcheck source=lib.sh
+source "$here/lib.sh"
+
+[[ $# -eq 1 && -x $1 ]] || { echo "usage: $0 PATH_TO_LAUNCHER" >&2; exit 2; }
+LAUNCHER=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+MEDIUM_SOURCE=$repo/art/medium
+
+for tool in Xvfb xdpyinfo xdotool /usr/bin/import /usr/bin/compare /usr/bin/convert; do
+    command -v "$tool" >/dev/null || { echo "linux-e2e: $tool is missing (xvfb, x11-utils, xdotool, imagemagick)" >&2; exit 2; }
+done
+[[ -d $MEDIUM_SOURCE/Lumar ]] || { echo "linux-e2e: no medium folder at $MEDIUM_SOURCE" >&2; exit 2; }
+
+WORK_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/linux-e2e.XXXXXX")
+chmod 700 "$WORK_ROOT"
+trap 'stop_all_xvfb; [[ ${KEEP_E2E_SCRATCH:-0} == 1 ]] || rm -rf "$WORK_ROOT"' EXIT
+trap 'exit 130' INT TERM
+
+passed=0 failed=0 skipped=0
+started=$(date +%s)
+
+# run_case NAME SCREEN FUNCTION [ARGS...]: runs FUNCTION in a subshell on the
+# X server of size SCREEN with a fresh scratch folder; whatever it started is
+# killed when it ends, however it ends.
+run_case() {
+    local name=$1 screen=$2
+    shift 2
+    if ! xvfb_for "$screen"; then
+        failed=$((failed + 1))
+        echo "FAIL $name: no Xvfb of $screen could be started"
+        return
+    fi
+    CASE_DIR=$(mktemp -d "$WORK_ROOT/case.XXXXXX")
+    chmod 700 "$CASE_DIR"
+    (
+        export DISPLAY=$DISPLAY_FOR
+        XVFB_LOG=$XVFB_LOG_FOR
+
+        trap end_case_processes EXIT
+        set_up_case_dir
+        park_pointer "${screen#*x}"
+        "$@"
+    ) >"$CASE_DIR.log" 2>&1
+    local rc=$? why
+    why=$(cat "$CASE_DIR/why" 2>/dev/null)
+    case $rc in
+        0) passed=$((passed + 1)); echo "PASS $name" ;;
+        77) skipped=$((skipped + 1)); echo "SKIP $name: $why" ;;
+        *) failed=$((failed + 1)); echo "FAIL $name: ${why:-exit status $rc, see $CASE_DIR.log}" ;;
+    esac
+}
+
+# --- Checks shared by the cases ---------------------------------------------------
+
+# expect_window: the launcher just started shows its window and still runs.
+expect_window() {
+    wait_window || fail "no window within 5 s; stderr: $(head -c 300 "$LAST_ERR")"
+    alive "$LAST_PID" || fail "the launcher ended after showing its window"
+}
+
+# expect_not_shown WHAT [WINDOWS]: the launcher just started ends with status
+# 0 within 2 s, and its stderr is one "not shown" line that mentions WHAT;
+# WINDOWS (default 0) of the launcher's windows are visible afterwards.
+expect_not_shown() {
+    exit_status_within "$LAST_PID" 2 || fail "still running after 2 s"
+    [[ $EXIT_STATUS == 0 ]] || fail "exit status $EXIT_STATUS"
+    local lines
+    lines=$(wc -l <"$LAST_ERR")
+    [[ $lines == 1 ]] || fail "stderr has $lines lines: $(head -c 300 "$LAST_ERR")"
+    grep -q '^launcher: not shown: ' "$LAST_ERR" || fail "stderr is not a \"not shown\" line: $(cat "$LAST_ERR")"
+    grep -qF -- "$1" "$LAST_ERR" || fail "the \"not shown\" line does not mention '$1': $(cat "$LAST_ERR")"
+    (($(visible_windows) == ${2:-0})) || fail "$(visible_windows) windows are visible, expected ${2:-0}"
+}
+
+# expect_opened LINE...: the opener was called exactly with these lines so far.
+expect_opened() {
+    poll 3 has_lines "$OPENED" $# || fail "the opener recorded $(line_count "$OPENED") of $# calls"
+    local want got
+    want=$(printf '%s\n' "$@")
+    got=$(cat "$OPENED")
+    [[ $got == "$want" ]] || fail "the opener recorded '$(tr '\t' '|' <<<"$got")', expected '$(tr '\t' '|' <<<"$want")'"
+}
+
+# The Download button (client 512..671 x 312..345) and the logo's hot spot.
+readonly DL_X=512 DL_Y=312 DL_W=160 DL_H=34
+readonly DL_CX=590 DL_CY=328
+readonly BOX_X=17 BOX_Y=342
+readonly MARKER_LINE=$'HWG2009\r'
+
+# --- 1. The window's place for each screen class ---------------------------------
+
+case_window_place() {  # EXPECTED_X EXPECTED_Y
+    launch
+    expect_window
+    [[ $WIN_X,$WIN_Y == "$1,$2" ]] || fail "client area at ($WIN_X,$WIN_Y), expected ($1,$2)"
+    [[ ${WIN_W}x$WIN_H == 740x357 ]] || fail "size ${WIN_W}x$WIN_H, expected 740x357"
+    local name
+    name=$(xdotool getwindowname "$WIN")
+    [[ $name == "$CAPTION" ]] || fail "caption '$name'"
+    (($(visible_windows) == 1)) || fail "$(visible_windows) windows are visible"
+}
+
+# --- 2. A marker silences the launcher before it touches the display --------------
+
+case_marker_present() {  # KIND: file | folder | long-tmpdir
+    local tmp=$CASE_DIR/tmp
+    if [[ $1 == long-tmpdir ]]; then
+        # Longer than 64 characters: the whole path must still be used.
+        tmp=$CASE_DIR/tmp/a-temporary-folder-with-a-name-long-enough-to-pass-sixty-four-characters
+        mkdir -p "$tmp"
+    fi
+    case $1 in
+        folder) mkdir "$tmp/HWGVer.ini" ;;
+        *) printf 'HWG2009\r\n' >"$tmp/HWGVer.ini" ;;
+    esac
+    launch TMPDIR="$tmp"
+    expect_not_shown "$tmp/HWGVer.ini"
+    ! connected_to_display "$LAST_PID" || fail "it connected to the X server"
+}
+
+# The check above can see a connection: a start without a marker makes one.
+case_connection_is_seen() {
+    launch
+    expect_window
+    connected_to_display "$LAST_PID" || fail "no connection from pid $LAST_PID in the X server's log"
+}
+
+# With no X server to reach, the launcher says so and ends.
+case_no_display() {
+    local dpy=:987
+    ! display_is_up "$dpy" || skip "an X server answers on $dpy"
+    launch DISPLAY="$dpy"
+    exit_status_within "$LAST_PID" 5 ||
+        fail "still running 5 s after start with DISPLAY=$dpy unreachable (stderr: '$(head -c 300 "$LAST_ERR")')"
+    grep -q '^launcher: failed: cannot open the display' "$LAST_ERR" ||
+        fail "no \"cannot open the display\" line: $(head -c 300 "$LAST_ERR")"
+}
+
+# --- 3. One copy at a time ---------------------------------------------------------
+
+case_second_copy() {
+    launch
+    local first=$LAST_PID
+    expect_window
+    launch
+    expect_not_shown "another copy" 1
+    alive "$first" || fail "the first copy ended"
+    kill -KILL "$first"
+    wait "$first" 2>/dev/null
+    poll 3 test "$(visible_windows)" -eq 0 || fail "the killed copy's window stays"
+    launch
+    expect_window
+}
+
+# --- 4. Hover highlight --------------------------------------------------------------
+
+case_hover() {
+    launch
+    expect_window
+    local d=$CASE_DIR
+    shot "$d/normal.png" $DL_X $DL_Y $DL_W $DL_H
+    point $DL_CX $DL_CY
+    # The highlight may take a frame to arrive: wait for a substantial change.
+    lit() { shot "$d/lit.png" $DL_X $DL_Y $DL_W $DL_H && (($(differing "$d/normal.png" "$d/lit.png") > DL_W * DL_H / 3)); }
+    poll 3 lit || fail "over the button only $(differing "$d/normal.png" "$d/lit.png") of $((DL_W * DL_H)) pixels changed"
+    # Back over the background (the poster above the button).
+    point 400 200
+    back() { shot "$d/back.png" $DL_X $DL_Y $DL_W $DL_H && same_as "$d/normal.png" "$d/back.png"; }
+    poll 3 back || fail "over the background $(differing "$d/normal.png" "$d/back.png") pixels differ from the first shot"
+    # Over the hidden holders' place left of the button: background too.
+    point $DL_CX $DL_CY
+    poll 3 lit || fail "the highlight did not come back on a second entry"
+    point 250 328
+    poll 3 back || fail "over the hidden art holders' place the highlight stays ($(differing "$d/normal.png" "$d/back.png") pixels)"
+}
+
+# --- 5. The product page per locale, 6. the logo's hot spot --------------------------
+
+case_product_page() {  # EXPECTED_ADDRESS NAME=VALUE...
+    local want=$1
+    shift
+    launch "$@"
+    expect_window
+    click_at $DL_CX $DL_CY
+    expect_opened "$want"
+}
+
+case_right_click_opens_nothing() {
+    launch LC_ALL=en_US.UTF-8
+    expect_window
+    click_at $DL_CX $DL_CY 3
+    click_at $DL_CX $DL_CY 2
+    # A left click after them: its page is the only line once it has arrived.
+    click_at $DL_CX $DL_CY 1
+    expect_opened "$SITE/Halvex2009.asp"
+}
+
+case_opener_missing() {
+    launch PATH="$CASE_DIR/nobin" LC_ALL=en_US.UTF-8
+    expect_window
+    click_at $DL_CX $DL_CY
+    poll 3 grep -q '^launcher: failed: ' "$LAST_ERR" || fail "no failure line when xdg-open is missing"
+    grep -qF "$SITE/Halvex2009.asp" "$LAST_ERR" || fail "the failure line does not name the command: $(cat "$LAST_ERR")"
+    alive "$LAST_PID" || fail "the launcher ended"
+    (($(visible_windows) == 1)) || fail "the window went away"
+}
+
+case_no_zombies() {
+    launch LC_ALL=en_US.UTF-8
+    expect_window
+    click_at $DL_CX $DL_CY
+    expect_opened "$SITE/Halvex2009.asp"
+    click_at $DL_CX $DL_CY
+    expect_opened "$SITE/Halvex2009.asp" "$SITE/Halvex2009.asp"
+    local zombies
+    zombies=$(ps --ppid "$LAST_PID" -o stat= | grep -c '^Z')
+    [[ $zombies == 0 ]] || fail "$zombies child processes left unreaped"
+}
+
+# Clicks at client (X,Y); EXPECTED is the home page or "none". For "none", a
+# click on the Download button follows, and its line must be the only one.
+case_logo() {  # X Y EXPECTED
+    launch LC_ALL=en_US.UTF-8
+    expect_window
+    click_at "$1" "$2"
+    if [[ $3 == none ]]; then
+        click_at $DL_CX $DL_CY
+        expect_opened "$SITE/Halvex2009.asp"
+    else
+        expect_opened "$3"
+    fi
+}
+
+# --- 7. The don't-show box -------------------------------------------------------------
+
+marker_is_written() {
+    local m=$CASE_DIR/tmp/HWGVer.ini
+    poll 3 test -f "$m" || fail "$1: no marker"
+    local content mode
+    content=$(od -An -c "$m" | tr -s ' ')
+    [[ $(cat "$m") == "$MARKER_LINE" && $(wc -c <"$m") == 9 ]] || fail "$1: marker holds '$content'"
+    mode=$(stat -c %a "$m")
+    [[ $mode == 600 ]] || fail "$1: marker mode $mode"
+}
+
+case_tick_untick() {
+    launch
+    expect_window
+    local d=$CASE_DIR m=$CASE_DIR/tmp/HWGVer.ini
+    shot "$d/box0.png" 8 333 20 20
+    click_at $BOX_X $BOX_Y
+    marker_is_written "first tick"
+    shot "$d/box1.png" 8 333 20 20
+    (($(differing "$d/box0.png" "$d/box1.png") > 0)) || fail "the box looks the same ticked"
+    click_at $BOX_X $BOX_Y
+    poll 3 test ! -e "$m" || fail "untick left the marker"
+    unticked() { shot "$d/box2.png" 8 333 20 20 && same_as "$d/box0.png" "$d/box2.png"; }
+    poll 3 unticked || fail "the unticked box differs from the first shot"
+    click_at $BOX_X $BOX_Y
+    marker_is_written "second tick"
+    kill -KILL "$LAST_PID"
+    wait "$LAST_PID" 2>/dev/null
+    launch
+    expect_not_shown "$m"
+}
+
+case_words_do_not_tick() {
+    launch LC_ALL=en_US.UTF-8
+    expect_window
+    click_at 60 $BOX_Y
+    # Events are handled in order: once the page of a later click is recorded,
+    # the click on the words has been handled.
+    click_at $DL_CX $DL_CY
+    expect_opened "$SITE/Halvex2009.asp"
+    [[ ! -e $CASE_DIR/tmp/HWGVer.ini ]] || fail "a click on the words wrote the marker"
+}
+
+case_planted_link() {
+    launch
+    expect_window
+    local victim=$CASE_DIR/home/victim
+    printf 'keep\n' >"$victim"
+    ln -s "$victim" "$CASE_DIR/tmp/HWGVer.ini"
+    click_at $BOX_X $BOX_Y
+    poll 3 grep -q '^launcher: failed: cannot write the marker' "$LAST_ERR" ||
+        fail "no failure line for a marker path taken by a link: $(cat "$LAST_ERR")"
+    [[ $(cat "$victim") == keep ]] || fail "the link's target was written"
+    [[ -L $CASE_DIR/tmp/HWGVer.ini ]] || fail "the link was replaced"
+    alive "$LAST_PID" || fail "the launcher ended"
+}
+
+# --- 8. The space bar --------------------------------------------------------------------
+
+case_space_bar() {
+    launch
+    expect_window
+    timeout 5 xdotool windowfocus --sync "$WIN" 2>/dev/null ||
+        skip "the window cannot be given the keyboard focus without a window manager"
+    [[ $(xdotool getwindowfocus) == "$WIN" ]] || skip "the focus is elsewhere"
+    xdotool key space
+    marker_is_written "space"
+    xdotool key space
+    poll 3 test ! -e "$CASE_DIR/tmp/HWGVer.ini" || fail "a second space left the marker"
+}
+
+# --- 9. The installed-suite gate -----------------------------------------------------
+
+write_registry() {  # FILE CONTENT: 2009 | 2009+2008 | binary | broken
+    mkdir -p "$(dirname "$1")"
+    local halvex oem
+    halvex=$(cat <<'EOF'
+[Software\\Halvex\\{5E2A7B31-94C6-4D0F-B8E3-2A61C7D9F054}] 1700000000
+#time=1da1c2b3a4f5e60
+"PRODUCTNAME"="Halvex Web Guard"
+"PRODUCTVERSION"="16.0.1"
+EOF
+    )
+    oem=$(cat <<'EOF'
+[Software\\Orvanta\\HWGOEM] 1700000000
+#time=1da1c2b3a4f5e60
+"version"="15.0"
+EOF
+    )
+    local header=$'WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n'
+    case $2 in
+        2009) printf '%s\n%s\n' "$header" "$halvex" >"$1" ;;
+        2009+2008) printf '%s\n%s\n\n%s\n' "$header" "$halvex" "$oem" >"$1" ;;
+        binary)
+            # Every byte value, NUL included, over and over.
+            local i all=''
+            for ((i = 0; i < 256; i++)); do all+=$(printf '\\0%03o' "$i"); done
+            for ((i = 0; i < 64; i++)); do printf '%b' "$all"; done >"$1"
+            ;;
+        broken)
+            # A header, then a key line without its bracket, a value with an
+            # open quotation mark and a line of 200000 characters.
+            {
+                printf '%s\n' "$header"
+                printf '[Software\\\\Halvex\\\\{5E2A7B31-94C6-4D0F-B8E3-2A61C7D9F054} 1700000000\n'
+                printf '"PRODUCTNAME"="Halvex Web Guard\n"PRODUCTVERSION"=hex(\n'
+                head -c 200000 /dev/zero | tr '\0' '\\'
+                printf '\n[Software\\\\Orvanta\\\\HWGOEM]\n"version"=dword:\n'
+            } >"$1"
+            ;;
+    esac
+}
+
+case_gate() {  # CONTENT WHERE EXPECTED: WHERE is prefix | home | none; EXPECTED shown | hidden
+    local file launch_env
+    case $2 in
+        prefix) file=$CASE_DIR/prefix/system.reg; launch_env=(WINEPREFIX="$CASE_DIR/prefix") ;;
+        home) file=$CASE_DIR/home/.wine/system.reg; launch_env=() ;;
+        none) file=; launch_env=(WINEPREFIX="$CASE_DIR/prefix") ;;
+    esac
+    [[ -n $file ]] && write_registry "$file" "$1"
+    launch "${launch_env[@]}"
+    if [[ $3 == hidden ]]; then
+        expect_not_shown 2009
+    else
+        expect_window
+        sleep 0.3
+        alive "$LAST_PID" || fail "the launcher ended while its window was up"
+        ! grep -q '^launcher: not shown' "$LAST_ERR" || fail "stderr: $(cat "$LAST_ERR")"
+    fi
+}
+
+# --- 10. Press feedback ---------------------------------------------------------------------
+
+case_press() {
+    launch LC_ALL=en_US.UTF-8
+    expect_window
+    local d=$CASE_DIR
+    shot "$d/normal.png" $DL_X $DL_Y $DL_W $DL_H
+    point $DL_CX $DL_CY
+    lit() { shot "$d/up.png" $DL_X $DL_Y $DL_W $DL_H && (($(differing "$d/normal.png" "$d/up.png") > DL_W * DL_H / 3)); }
+    poll 3 lit || fail "no highlight before the press"
+    # The inner part of the button, where its art is opaque, before the press
+    # and one pixel right and down of it: must differ, or the check is blind.
+    crop "$d/up.png" 20 4 120 26 "$d/up_in.png"
+    crop "$d/up.png" 21 5 120 26 "$d/up_in_shifted.png"
+    ! same_as "$d/up_in.png" "$d/up_in_shifted.png" || fail "the button's art does not show a one-pixel shift"
+    xdotool mousedown 1
+    sunk() {
+        shot "$d/down.png" $DL_X $DL_Y $DL_W $DL_H &&
+            crop "$d/down.png" 21 5 120 26 "$d/down_in.png" && same_as "$d/up_in.png" "$d/down_in.png"
+    }
+    poll 3 sunk || { xdotool mouseup 1; fail "held down, the button is not one pixel right and down ($(differing "$d/up_in.png" "$d/down_in.png") pixels differ)"; }
+    xdotool mouseup 1
+    raised() { shot "$d/after.png" $DL_X $DL_Y $DL_W $DL_H && same_as "$d/up.png" "$d/after.png"; }
+    poll 3 raised || fail "after the release the button is not back ($(differing "$d/up.png" "$d/after.png") pixels differ)"
+    expect_opened "$SITE/Halvex2009.asp"
+
+    # Pressed on the button, released over the background: the page opens and
+    # the button comes back; the highlight goes with the next move.
+    xdotool mousedown 1
+    poll 3 sunk || { xdotool mouseup 1; fail "the second press did not sink the button"; }
+    point 400 200
+    xdotool mouseup 1
+    expect_opened "$SITE/Halvex2009.asp" "$SITE/Halvex2009.asp"
+    point 401 200
+    back() { shot "$d/back.png" $DL_X $DL_Y $DL_W $DL_H && same_as "$d/normal.png" "$d/back.png"; }
+    poll 3 back || fail "after a release outside the button is not back as it was ($(differing "$d/normal.png" "$d/back.png") pixels differ)"
+
+    # A right press neither sinks the button nor opens anything.
+    point $DL_CX $DL_CY
+    poll 3 lit || fail "no highlight before the right press"
+    xdotool mousedown 3
+    sleep 0.3
+    shot "$d/right.png" $DL_X $DL_Y $DL_W $DL_H
+    xdotool mouseup 3
+    same_as "$d/up.png" "$d/right.png" || fail "a right press moved the button ($(differing "$d/up.png" "$d/right.png") pixels differ)"
+}
+
+# --- The table of cases ------------------------------------------------------------------------
+
+run_case window_place_1024x768 1024x768 case_window_place 193 145
+run_case window_place_800x600 800x600 case_window_place 81 61
+run_case window_place_640x480 640x480 case_window_place 0 0
+run_case window_place_1280x1024 1280x1024 case_window_place 193 145
+run_case window_place_800x480 800x480 case_window_place 193 145
+
+run_case marker_file_silences 1024x768 case_marker_present file
+run_case marker_folder_silences 1024x768 case_marker_present folder
+run_case marker_in_long_tmpdir_silences 1024x768 case_marker_present long-tmpdir
+run_case start_connection_is_seen 1024x768 case_connection_is_seen
+run_case no_display_reported 1024x768 case_no_display
+
+run_case second_copy_and_killed_copy 1024x768 case_second_copy
+
+run_case hover_highlight 1024x768 case_hover
+
+run_case page_ja_JP 1024x768 case_product_page "$SITE/jp/Halvex2009.asp" LC_ALL=ja_JP.UTF-8
+run_case page_zh_TW 1024x768 case_product_page "$SITE/tw/Halvex2009.asp" LC_ALL=zh_TW.UTF-8
+run_case page_zh_CN 1024x768 case_product_page "$SITE/cn/Halvex2009.asp" LC_ALL=zh_CN.UTF-8
+run_case page_en_US 1024x768 case_product_page "$SITE/Halvex2009.asp" LC_ALL=en_US.UTF-8
+run_case page_zh_HK 1024x768 case_product_page "$SITE/Halvex2009.asp" LC_ALL=zh_HK.UTF-8
+run_case page_LANG_ja_JP 1024x768 case_product_page "$SITE/jp/Halvex2009.asp" LANG=ja_JP.UTF-8
+run_case page_LC_ALL_over_LANG 1024x768 case_product_page "$SITE/cn/Halvex2009.asp" LC_ALL=zh_CN.UTF-8 LANG=ja_JP.UTF-8
+run_case page_right_and_middle_click_open_nothing 1024x768 case_right_click_opens_nothing
+run_case page_opener_missing 1024x768 case_opener_missing
+run_case page_openers_reaped 1024x768 case_no_zombies
+
+run_case logo_centre 1024x768 case_logo 640 48 "$SITE"
+run_case logo_top_left 1024x768 case_logo 608 24 "$SITE"
+run_case logo_bottom_right 1024x768 case_logo 680 72 "$SITE"
+run_case logo_left_of_it 1024x768 case_logo 607 48 none
+run_case logo_below_it 1024x768 case_logo 640 73 none
+
+run_case box_tick_untick_tick 1024x768 case_tick_untick
+run_case box_words_do_not_tick 1024x768 case_words_do_not_tick
+run_case box_planted_link 1024x768 case_planted_link
+run_case box_space_bar 1024x768 case_space_bar
+
+run_case gate_2009_only 1024x768 case_gate 2009 prefix hidden
+run_case gate_2009_only_in_home_wine 1024x768 case_gate 2009 home hidden
+run_case gate_2009_and_2008 1024x768 case_gate 2009+2008 prefix shown
+run_case gate_no_registry 1024x768 case_gate - none shown
+run_case gate_binary_registry 1024x768 case_gate binary prefix shown
+run_case gate_broken_registry 1024x768 case_gate broken prefix shown
+
+run_case press_feedback 1024x768 case_press
+
+((skipped == 0)) || echo "linux-e2e: $skipped skipped"
+echo "linux-e2e: $(($(date +%s) - started)) s"
+echo "linux-e2e: $passed passed, $failed failed"
+((failed == 0))
