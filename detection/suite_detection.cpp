@@ -81,7 +81,8 @@ bool HWG2008_Detection(host::System& system) {
 bool Installed_Suite_Gate(host::System& system, host::Toolkit& toolkit) {
     if (HWG2008_Detection(system)) return false;
     if (!HWG2009_Detection(system)) return false;
-    toolkit.Report("Launcher stays hidden: Halvex Web Guard 2009 is installed");
+    // The same form as the launcher's other start-up decisions ("launcher: not shown: ...").
+    toolkit.Report("launcher: not shown: the 2009 edition of the suite is installed");
     toolkit.Close_Window();
     return true;
 }

@@ -196,7 +196,11 @@ TEST(InstalledSuiteGateTest, ClosesTheWindowOnlyFor2009Without2008) {
 
         EXPECT_EQ(Installed_Suite_Gate(system, toolkit), c.closed);
         EXPECT_EQ(toolkit.close_calls, c.closed ? 1 : 0);
-        EXPECT_EQ(toolkit.reports.size(), c.closed ? 1u : 0u);
+        ASSERT_EQ(toolkit.reports.size(), c.closed ? 1u : 0u);
+        if (c.closed) {
+            EXPECT_EQ(toolkit.reports[0].rfind("launcher: not shown: ", 0), 0u) << toolkit.reports[0];
+            EXPECT_NE(toolkit.reports[0].find("2009"), std::string::npos) << toolkit.reports[0];
+        }
         const auto opens = system.calls_of(RegCall::Kind::Open);
         ASSERT_EQ(opens.size(), c.keys_opened);
         EXPECT_EQ(opens[0].key_path, k2008Key);
