@@ -1,9 +1,11 @@
-# Checks a built launcher.exe: every DLL it imports is a system DLL, and the
+# Checks a built launcher.exe: every DLL it imports is a system DLL that the
+# loader always takes from the system folder (one of the KnownDLLs), so no
+# DLL laid beside the program on a medium is loaded before WinMain; and the
 # file stays small. Run as
 #   cmake -DOBJDUMP=... -DEXE=... -DMAX_BYTES=... -P check_imports.cmake
 cmake_minimum_required(VERSION 3.25)
-set(allowed kernel32.dll user32.dll gdi32.dll advapi32.dll winmm.dll msvcrt.dll
-            shell32.dll ole32.dll shlwapi.dll)
+set(allowed kernel32.dll user32.dll gdi32.dll advapi32.dll msvcrt.dll shell32.dll ole32.dll
+            shlwapi.dll)
 
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
