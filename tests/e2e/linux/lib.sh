@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # the variables are read by run_linux_e2e.sh
 # Helpers of run_linux_e2e.sh: X servers, scratch folders, starting the
 # launcher, waiting for its window, screenshots and pointer work.
 # Sourced, not run.

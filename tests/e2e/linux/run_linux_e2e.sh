@@ -100,13 +100,13 @@ expect_opened() {
     [[ $got == "$want" ]] || fail "the opener recorded '$(tr '\t' '|' <<<"$got")', expected '$(tr '\t' '|' <<<"$want")'"
 }
 
-# The Download button (client 512..671 x 312..345) and the logo's hot spot.
+# The Download button (client 512..671 x 312..345), a point inside it, and
+# the check box.
 readonly DL_X=512 DL_Y=312 DL_W=160 DL_H=34
 readonly DL_CX=590 DL_CY=328
 readonly BOX_X=17 BOX_Y=342
-readonly MARKER_LINE=$'HWG2009\r'
 
-# --- 1. The window's place for each screen class ---------------------------------
+# --- The window's place for each screen class ---------------------------------
 
 case_window_place() {  # EXPECTED_X EXPECTED_Y
     launch
@@ -119,7 +119,7 @@ case_window_place() {  # EXPECTED_X EXPECTED_Y
     (($(visible_windows) == 1)) || fail "$(visible_windows) windows are visible"
 }
 
-# --- 2. A marker silences the launcher before it touches the display --------------
+# --- A marker silences the launcher before it touches the display --------------
 
 case_marker_present() {  # KIND: file | folder | long-tmpdir
     local tmp=$CASE_DIR/tmp
@@ -155,7 +155,7 @@ case_no_display() {
         fail "no \"cannot open the display\" line: $(head -c 300 "$LAST_ERR")"
 }
 
-# --- 3. One copy at a time ---------------------------------------------------------
+# --- One copy at a time ---------------------------------------------------------
 
 case_second_copy() {
     launch
@@ -171,7 +171,7 @@ case_second_copy() {
     expect_window
 }
 
-# --- 4. Hover highlight --------------------------------------------------------------
+# --- Hover highlight --------------------------------------------------------------
 
 case_hover() {
     launch
@@ -193,7 +193,7 @@ case_hover() {
     poll 3 back || fail "over the hidden art holders' place the highlight stays ($(differing "$d/normal.png" "$d/back.png") pixels)"
 }
 
-# --- 5. The product page per locale, 6. the logo's hot spot --------------------------
+# --- The product page per locale, the logo's hot spot --------------------------
 
 case_product_page() {  # EXPECTED_ADDRESS NAME=VALUE...
     local want=$1
@@ -250,14 +250,13 @@ case_logo() {  # X Y EXPECTED
     fi
 }
 
-# --- 7. The don't-show box -------------------------------------------------------------
+# --- The don't-show box -------------------------------------------------------------
 
 marker_is_written() {
     local m=$CASE_DIR/tmp/HWGVer.ini
     poll 3 test -f "$m" || fail "$1: no marker"
-    local content mode
-    content=$(od -An -c "$m" | tr -s ' ')
-    [[ $(cat "$m") == "$MARKER_LINE" && $(wc -c <"$m") == 9 ]] || fail "$1: marker holds '$content'"
+    local mode
+    cmp -s "$m" <(printf 'HWG2009\r\n') || fail "$1: marker holds '$(od -An -c "$m" | tr -s ' ')'"
     mode=$(stat -c %a "$m")
     [[ $mode == 600 ]] || fail "$1: marker mode $mode"
 }
@@ -308,7 +307,7 @@ case_planted_link() {
     alive "$LAST_PID" || fail "the launcher ended"
 }
 
-# --- 8. The space bar --------------------------------------------------------------------
+# --- The space bar --------------------------------------------------------------------
 
 case_space_bar() {
     launch
@@ -322,7 +321,7 @@ case_space_bar() {
     poll 3 test ! -e "$CASE_DIR/tmp/HWGVer.ini" || fail "a second space left the marker"
 }
 
-# --- 9. The installed-suite gate -----------------------------------------------------
+# --- The installed-suite gate -----------------------------------------------------
 
 write_registry() {  # FILE CONTENT: 2009 | 2009+2008 | binary | broken
     mkdir -p "$(dirname "$1")"
@@ -383,7 +382,7 @@ case_gate() {  # CONTENT WHERE EXPECTED: WHERE is prefix | home | none; EXPECTED
     fi
 }
 
-# --- 10. Press feedback ---------------------------------------------------------------------
+# --- Press feedback ---------------------------------------------------------------------
 
 case_press() {
     launch LC_ALL=en_US.UTF-8
