@@ -308,15 +308,11 @@ void Win32Toolkit::Show_Window() {
 
 int Win32Toolkit::run(host::FormEvents& events) {
     router_.emplace(form_, events);
-    // The window starts centred on the screen; the load handler moves it.
-    const RECT outer = outer_rect_at(0, 0);
-    const int screen_w = GetSystemMetrics(SM_CXSCREEN);
-    const int screen_h = GetSystemMetrics(SM_CYSCREEN);
-    form_.set_Left(static_cast<float>((screen_w - (outer.right - outer.left)) / 2) *
-                   kTwipsPerPixel);
-    form_.set_Top(static_cast<float>((screen_h - (outer.bottom - outer.top)) / 2) *
-                  kTwipsPerPixel);
-
+    // Nothing here touches the display before the load handler: its
+    // start-up decisions (another copy, the marker, the suite) end a
+    // silenced launcher before user32 connects to the display. The load
+    // handler always places the window, so the centred start position of a
+    // freshly built window is never seen and is not computed.
     events.Form_Load();
     if (form_.closed()) return 0;
     Show_Window();
