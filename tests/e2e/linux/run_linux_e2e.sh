@@ -163,6 +163,7 @@ case_second_copy() {
     expect_window
     launch
     expect_not_shown "another copy" 1
+    ! connected_to_display "$LAST_PID" || fail "the second copy connected to the X server"
     alive "$first" || fail "the first copy ended"
     kill -KILL "$first"
     wait "$first" 2>/dev/null
