@@ -73,6 +73,8 @@ void LinuxToolkit::Report(const std::string& line) {
 
 bool LinuxToolkit::Open_Display() {
     if (display_open_) return true;
+    if (display_failed_) return false;
+    display_failed_ = true;  // until it succeeds: one report, not one per use
     std::string error;
     if (!sdl_.load(error)) {
         Report("launcher: failed: cannot load SDL2: " + error);
@@ -85,7 +87,18 @@ bool LinuxToolkit::Open_Display() {
         Report(std::string("launcher: failed: cannot open the display: ") + sdl_.SDL_GetError());
         return false;
     }
+    // With no display SDL falls back to drawing off screen: a window nobody
+    // can see or close. Only a driver asked for by name may do that.
+    const char* driver = sdl_.SDL_GetCurrentVideoDriver();
+    const std::string name = driver != nullptr ? driver : "";
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    if ((name == "offscreen" || name == "dummy") && (requested == nullptr || name != requested)) {
+        Report("launcher: failed: cannot open the display: no display is available");
+        sdl_.SDL_Quit();
+        return false;
+    }
     display_open_ = true;
+    display_failed_ = false;
     return true;
 }
 
@@ -251,6 +264,7 @@ int LinuxToolkit::Run(host::FormEvents& events) {
     events.Form_Load();
     if (form_.closed()) return 0;
     Show_Window();
+    if (window_ == nullptr) return 1;  // wanted, but it could not be shown
     host::Router router(form_, events);
     SDL_Event event;
     while (!quit_ && !form_.closed() && sdl_.SDL_WaitEvent(&event) != 0) {

@@ -53,6 +53,7 @@ private:
     Single_Instance_Lock instance_lock_;
     Sdl_Library sdl_;
     bool display_open_ = false;
+    bool display_failed_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Cursor* hand_ = nullptr;
     SDL_Cursor* arrow_ = nullptr;
