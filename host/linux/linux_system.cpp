@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "host/linux/environment.h"
 #include "host/linux/locale_id.h"
@@ -66,6 +68,19 @@ WineRegistry& LinuxSystem::registry() {
 }
 
 std::int32_t LinuxSystem::RegOpenKeyA(host::RegKey root, const char* sub_key, host::RegKey* result) {
+    // The launcher is a 32-bit program: in a 64-bit prefix it sees the
+    // machine's Software key through Wow6432Node, as it would under Windows.
+    constexpr std::string_view kSoftware = "software\\";
+    if (root == host::kHkeyLocalMachine && sub_key != nullptr && registry().win64()) {
+        const std::string path = sub_key;
+        std::string folded = path.substr(0, kSoftware.size());
+        for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (folded == kSoftware) {
+            const std::string redirected =
+                path.substr(0, kSoftware.size()) + "Wow6432Node\\" + path.substr(kSoftware.size());
+            return registry().open(root, redirected.c_str(), result);
+        }
+    }
     return registry().open(root, sub_key, result);
 }
 

@@ -335,6 +335,10 @@ WineRegistry WineRegistry::parse(std::string_view text) {
             current = registry.find_or_add_key(components);
             continue;
         }
+        if (first == '#' && current == kNoKey && line.substr(c.pos) == "#arch=win64") {
+            registry.win64_ = true;
+            continue;
+        }
         if ((first != '"' && first != '@') || current == kNoKey) continue;  // ;; # and the like
 
         Value value;

@@ -48,6 +48,8 @@ public:
     // The values of a key (path as for open), or nullptr when it does not exist.
     const std::vector<Value>* values_of(std::string_view key_path) const;
     std::size_t key_count() const { return keys_.size(); }
+    // The file's header says "#arch=win64": a 64-bit prefix.
+    bool win64() const { return win64_; }
 
 private:
     struct Key {
@@ -63,6 +65,7 @@ private:
     std::unordered_map<std::string, std::size_t> index_;  // folded path -> keys_ index
     std::unordered_map<host::RegKey, std::size_t> handles_;
     host::RegKey next_handle_ = 0x100;
+    bool win64_ = false;
 };
 
 }  // namespace linux_host
