@@ -17,7 +17,9 @@
 #         start-up: loader, DLLs, decoding, window);
 #   cold: the wineserver stopped before each run (what a user's first start
 #         pays, most of it Wine's own start).
-# Prints the median of each and the ratio launcher / minimal (goal <= 1.3).
+# The two programs take turns, run by run, so that the load of the machine
+# falls on both alike. Prints the median of each and the ratio launcher /
+# minimal (goal <= 1.3).
 set -euo pipefail
 
 repo=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
@@ -60,11 +62,14 @@ poster=$(convert "$repo/art/form/background.jpg" -format \
     '%[fx:round(255*p{370,178}.r)] %[fx:round(255*p{370,178}.g)] %[fx:round(255*p{370,178}.b)]' info:)
 
 cat >"$work/probe.py" <<'EOF'
-# probe.py MODE RUNS X Y "R G B" EXE: prints one time in ms per run.
-import ctypes, os, signal, subprocess, sys, time
+# probe.py MODE RUNS X Y NAME "R G B" EXE [NAME "R G B" EXE ...]: times each
+# program RUNS times, the programs taking turns so that a change in the
+# machine's load falls on all of them alike; prints "NAME MS" per run.
+import ctypes, signal, subprocess, sys, time
 
-mode, runs, px, py, colour, exe = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5], sys.argv[6]
-want = [int(c) for c in colour.split()]
+mode, runs, px, py = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+programs = [(sys.argv[i], [int(c) for c in sys.argv[i + 1].split()], sys.argv[i + 2])
+            for i in range(5, len(sys.argv), 3)]
 x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
 x11.XOpenDisplay.restype = ctypes.c_void_p
 x11.XDefaultRootWindow.restype = ctypes.c_ulong
@@ -88,34 +93,39 @@ def pixel():
     x11.XFree(image)
     return r, g, b
 
-def drawn():
+def shows(want):
     return all(abs(a - b) <= 24 for a, b in zip(pixel(), want))
 
 def stop_server():
     subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-w"], stderr=subprocess.DEVNULL)
 
-if mode == "warm":
-    subprocess.Popen(["wineserver", "-p"], stderr=subprocess.DEVNULL).wait()
-    subprocess.run(["wine", "cmd", "/c", "exit"], stderr=subprocess.DEVNULL)
-for run in range(runs + 1):  # the first run warms the file cache and is dropped
+def time_one(want, exe):
     if mode == "cold":
         stop_server()
-    while drawn():
+    while shows(want):
         time.sleep(0.01)
     start = time.perf_counter()
     process = subprocess.Popen(["wine", exe], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    while not drawn():
+    while not shows(want):
         if time.perf_counter() - start > 30:
             sys.exit("no frame within 30 s: " + exe)
         time.sleep(0.002)
     elapsed = (time.perf_counter() - start) * 1000
     process.send_signal(signal.SIGKILL)
     process.wait()
-    if run > 0:
-        print(f"{elapsed:.1f}")
-    while drawn():
+    while shows(want):
         time.sleep(0.01)
+    return elapsed
+
+if mode == "warm":
+    subprocess.Popen(["wineserver", "-p"], stderr=subprocess.DEVNULL).wait()
+    subprocess.run(["wine", "cmd", "/c", "exit"], stderr=subprocess.DEVNULL)
+for name, want, exe in programs:  # warms the file cache; not counted
+    time_one(want, exe)
+for run in range(runs):
+    for name, want, exe in programs:
+        print(name, f"{time_one(want, exe):.1f}", flush=True)
 stop_server()
 EOF
 
@@ -127,12 +137,14 @@ point_y=$((167 + 178))
 
 cd "$work/bin"
 for mode in warm cold; do
-    python3 "$work/probe.py" "$mode" "$runs" "$point_x" "$point_y" "127 127 128" 'minimal.exe' >"$work/minimal.$mode"
-    python3 "$work/probe.py" "$mode" "$runs" "$point_x" "$point_y" "$poster" 'launcher.exe' >"$work/launcher.$mode"
+    python3 "$work/probe.py" "$mode" "$runs" "$point_x" "$point_y" \
+        minimal "127 127 128" minimal.exe launcher "$poster" launcher.exe >"$work/$mode"
+    for name in minimal launcher; do
+        awk -v n="$name" '$1 == n {print $2}' "$work/$mode" >"$work/$name.$mode"
+        echo "$mode: $name $(tr '\n' ' ' <"$work/$name.$mode")ms"
+    done
     m=$(median <"$work/minimal.$mode")
     l=$(median <"$work/launcher.$mode")
-    echo "$mode: minimal $(tr '\n' ' ' <"$work/minimal.$mode")ms"
-    echo "$mode: launcher $(tr '\n' ' ' <"$work/launcher.$mode")ms"
-    awk -v m="$m" -v l="$l" -v mode="$mode" \
-        'BEGIN {printf "first frame (%s, median of %d): minimal %.1f ms, launcher %.1f ms, ratio %.2fx (goal <= 1.3x)\n", mode, '"$runs"', m, l, l / m}'
+    awk -v m="$m" -v l="$l" -v mode="$mode" -v runs="$runs" \
+        'BEGIN {printf "first frame (%s, median of %d): minimal %.1f ms, launcher %.1f ms, ratio %.2fx (goal <= 1.3x)\n", mode, runs, m, l, l / m}'
 done
