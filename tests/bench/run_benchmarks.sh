@@ -74,7 +74,7 @@ mean_of() {  # JSON file, command index, field (mean|median|stddev), scale
 ratio() { python3 -c 'import sys; print(f"{float(sys.argv[1])/float(sys.argv[2]):.2f}")' "$1" "$2"; }
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
-echo "== 1. Start to first frame under Xvfb ($DISPLAY), $runs runs each"
+echo "== 1. Start to first frame under Xvfb ($DISPLAY), $runs runs each, taking turns"
 cd "$work"
 # Each must really show its window: exit 0 and nothing said on standard error.
 for program in "$first_frame" "$minimal $poster"; do
@@ -84,15 +84,35 @@ for program in "$first_frame" "$minimal $poster"; do
     exit 1
   fi
 done
-hyperfine -N --style basic --warmup 5 --runs "$runs" --export-json "$work/frame.json" \
-  -n launcher "$first_frame" -n minimal_sdl "$minimal $poster" >/dev/null
-frame_launcher=$(mean_of "$work/frame.json" 0 median 1000)
-frame_minimal=$(mean_of "$work/frame.json" 1 median 1000)
+# The two programs take turns, run by run, so that whatever else the machine
+# does at the time weighs on both alike; each run is timed from its start to
+# its exit (just after its first frame), 5 warm-up pairs not counted.
+python3 - "$runs" "$work/frame.txt" "$first_frame" "$minimal" "$poster" <<'PY'
+import subprocess, sys, time
+runs, out = int(sys.argv[1]), sys.argv[2]
+programs = [[sys.argv[3]], [sys.argv[4], sys.argv[5]]]
+times = [[], []]
+for i in range(runs + 5):
+    for argv in programs if i % 2 == 0 else programs[::-1]:
+        k = programs.index(argv)
+        start = time.perf_counter()
+        subprocess.run(argv, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if i >= 5:
+            times[k].append((time.perf_counter() - start) * 1000)
+with open(out, "w") as f:
+    for t in times:
+        t.sort()
+        n = len(t)
+        mean = sum(t) / n
+        print(f"{t[n // 2]:.3f} {mean:.3f} {t[0]:.3f} {t[-1]:.3f}", file=f)
+PY
+read -r frame_launcher launcher_mean launcher_min launcher_max < <(sed -n 1p "$work/frame.txt")
+read -r frame_minimal minimal_mean minimal_min minimal_max < <(sed -n 2p "$work/frame.txt")
 frame_ratio=$(ratio "$frame_launcher" "$frame_minimal")
-printf '  %-34s %8s ms (median; mean %s ± %s)\n' "launcher to first frame" "$frame_launcher" \
-  "$(mean_of "$work/frame.json" 0 mean 1000)" "$(mean_of "$work/frame.json" 0 stddev 1000)"
-printf '  %-34s %8s ms (median; mean %s ± %s)\n' "minimal SDL2 program (baseline)" "$frame_minimal" \
-  "$(mean_of "$work/frame.json" 1 mean 1000)" "$(mean_of "$work/frame.json" 1 stddev 1000)"
+printf '  %-34s %8s ms (median; mean %s, range %s..%s)\n' "launcher to first frame" "$frame_launcher" \
+  "$launcher_mean" "$launcher_min" "$launcher_max"
+printf '  %-34s %8s ms (median; mean %s, range %s..%s)\n' "minimal SDL2 program (baseline)" \
+  "$frame_minimal" "$minimal_mean" "$minimal_min" "$minimal_max"
 printf '  ratio %s (goal <= 1.2)\n' "$frame_ratio"
 
 echo "== 1b. Peak memory to first frame (max RSS, /usr/bin/time -f %M), median of 9 each"
