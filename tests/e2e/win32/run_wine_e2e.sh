@@ -261,6 +261,27 @@ if ! "$repo/tools/medium/make_medium.sh" "$repo" "$build" >/dev/null; then
     exit 1
 fi
 
+# --- 0. The program file ------------------------------------------------------
+
+# The resource headers and version strings of launcher.exe.
+i686-w64-mingw32-windres -J coff -i "$build/win32/launcher.exe" -O rc 2>/dev/null |
+    grep -E '^[0-9]+ [A-Z0-9]|VALUE "|FILEVERSION|Has [0-9]+ elements' >"$work/resources.txt"
+has() { grep -qE "$1" "$work/resources.txt"; }
+# Icon group 1 (the lowest, the one the shell shows) holds the program's
+# four images; group 2 the window's two.
+icon_groups=$(grep -A1 -E '^[12] 14 ' "$work/resources.txt" | grep -oE 'Has [0-9]+' | tr '\n' ' ')
+check "the file's own icon is icon group 1 with 4 images, the window's group 2 with 2" \
+    test "$icon_groups" = "Has 4 Has 2 "
+check "the hand pointer is embedded" has '^101 12 '
+for id in 201 202 203 204; do check "picture $id is embedded" has "^$id RCDATA"; done
+check "version information names the product" has '"ProductName", "Halvex Web Guard 2009"'
+check "version information describes the file" \
+    has '"FileDescription", "Halvex Web Guard 2009 Launcher"'
+check "version 1.0.0.0" has 'FILEVERSION 1, ?0, ?0, ?0'
+check "a manifest is embedded" has '^1 24 '
+check "launcher.exe is at the root of the medium with autorun.inf opening it" \
+    grep -qx $'open=launcher.exe\r' "$medium/autorun.inf"
+
 start_display d1024 1024x768
 start_display d800 800x600
 start_display d640 640x480
@@ -422,6 +443,27 @@ screen_case() {  # NAME DISPLAY LOCALE SCREEN LEFT_PX TOP_PX PAGE_PATH
 # 800x600: Top 915, Left 1215 twips; 640x480: Top 0, Left 0.
 screen_case zh_tw_800 "$d800" zh_TW.UTF-8 800x600 81 61 /tw/Halvex2009.asp
 screen_case zh_cn_640 "$d640" zh_CN.UTF-8 640x480 0 0 /cn/Halvex2009.asp
+
+# --- 3b. A denser display: 144 DPI ----------------------------------------------
+
+# The program is DPI unaware and keeps its 96 DPI grid: the client area stays
+# 740x357 and the poster reaches its bottom right corner (no background
+# colour, no clipping), where Wine does not scale the window itself.
+new_case dpi144 "$d1024" en_US.UTF-8
+in_case wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+in_case wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
+    /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+WINEPREFIX=$prefix wineserver -w
+launch
+if wait_window; then
+    check "144 DPI: client area 740x357" test "$WIDTH x $HEIGHT" = "740 x 357"
+    shot "$dir/corner.png" 736 353 4 4
+    check "144 DPI: the poster reaches the client area's bottom right corner" \
+        near "$(pixel "$dir/corner.png" 3 3)" "$(pixel "$repo/art/form/background.jpg" 739 356)" 16
+else
+    fail "144 DPI: the window is shown" "$(tail -n 3 "$dir/out.log")"
+fi
+end_case
 
 # --- 4. Start-up decisions without a window ---------------------------------------
 
