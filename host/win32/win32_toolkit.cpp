@@ -2,7 +2,6 @@
 
 #include <windowsx.h>
 
-#include <cstring>
 #include <string_view>
 
 #include "host/win32/resource_ids.h"
