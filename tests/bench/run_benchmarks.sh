@@ -68,7 +68,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$(head -n1 "$work/display")
 
-mean_of() {  # JSON file, command index, field (mean|median|stddev), scale
+stat_of() {  # JSON file, command index, field (mean|median|stddev), scale
   python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]; print(f"{r[sys.argv[3]]*float(sys.argv[4]):.3f}")' "$@"
 }
 ratio() { python3 -c 'import sys; print(f"{float(sys.argv[1])/float(sys.argv[2]):.2f}")' "$1" "$2"; }
@@ -135,10 +135,10 @@ grep -q "launcher: not shown: the don't-show marker" "$work/err" ||
   { echo "the launcher was not silenced by the marker:" >&2; cat "$work/err" >&2; exit 1; }
 env -u DISPLAY hyperfine -N --style basic --warmup 50 --runs 1000 --export-json "$work/silent.json" \
   -n launcher "$launcher" -n true /usr/bin/true >/dev/null 2>&1
-silent_launcher=$(mean_of "$work/silent.json" 0 mean 1000)
-silent_true=$(mean_of "$work/silent.json" 1 mean 1000)
+silent_launcher=$(stat_of "$work/silent.json" 0 median 1000)
+silent_true=$(stat_of "$work/silent.json" 1 median 1000)
 silent_ratio=$(ratio "$silent_launcher" "$silent_true")
-printf '  %-34s %8s ms (mean)\n' "silenced launcher" "$silent_launcher" "true (baseline)" "$silent_true"
+printf '  %-34s %8s ms (median)\n' "silenced launcher" "$silent_launcher" "true (baseline)" "$silent_true"
 printf '  ratio %s (goal <= 1.5)\n' "$silent_ratio"
 rm -f "$TMPDIR/HWGVer.ini"
 cd "$source_dir"
