@@ -14,20 +14,20 @@ constexpr std::uint32_t kBoxGrayed = 0xFFC0C0C0u;
 constexpr std::uint32_t kTick = 0xFF000000u;
 constexpr int kBoxSize = 13;
 
-void fill(Frame& frame, int x0, int y0, int x1, int y1, std::uint32_t colour) {
+void fill(const FrameView& frame, int x0, int y0, int x1, int y1, std::uint32_t colour) {
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
     x1 = std::min(x1, frame.width);
     y1 = std::min(y1, frame.height);
     for (int y = y0; y < y1; ++y) {
-        std::uint32_t* row = frame.argb.data() + static_cast<std::size_t>(y) * frame.width;
+        std::uint32_t* row = frame.pixels + static_cast<std::size_t>(y) * frame.stride;
         std::fill(row + x0, row + std::max(x0, x1), colour);
     }
 }
 
-void put(Frame& frame, int x, int y, std::uint32_t colour) {
+void put(const FrameView& frame, int x, int y, std::uint32_t colour) {
     if (x >= 0 && y >= 0 && x < frame.width && y < frame.height)
-        frame.argb[static_cast<std::size_t>(y) * frame.width + x] = colour;
+        frame.pixels[static_cast<std::size_t>(y) * frame.stride + x] = colour;
 }
 
 std::uint32_t blend(std::uint32_t over, std::uint32_t under) {
@@ -43,7 +43,7 @@ std::uint32_t blend(std::uint32_t over, std::uint32_t under) {
 }
 
 // Draws a picture unscaled with its top left corner at (left, top).
-void draw(Frame& frame, const Picture& picture, int left, int top) {
+void draw(const FrameView& frame, const Picture& picture, int left, int top) {
     if (picture.argb.size() !=
         static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height))
         return;  // not decoded (no display yet) or broken: nothing to draw
@@ -54,13 +54,13 @@ void draw(Frame& frame, const Picture& picture, int left, int top) {
     for (int y = y0; y < y1; ++y) {
         const std::uint32_t* src = picture.argb.data() + static_cast<std::size_t>(y) * picture.width;
         std::uint32_t* dst =
-            frame.argb.data() + static_cast<std::size_t>(y + top) * frame.width + left;
+            frame.pixels + static_cast<std::size_t>(y + top) * frame.stride + left;
         for (int x = x0; x < x1; ++x) dst[x] = blend(src[x], dst[x]);
     }
 }
 
 // A flat box on its ground, ticked for 1, grayed for 2.
-void draw_check_box(Frame& frame, const FormState& form, const Control& box) {
+void draw_check_box(const FrameView& frame, const FormState& form, const Control& box) {
     const float tx = form.twips_per_pixel_x();
     const float ty = form.twips_per_pixel_y();
     const int left = to_pixels(box.Left(), tx);
@@ -102,10 +102,8 @@ void client_size(const FormState& form, int& width, int& height) {
     height = to_pixels(form.description().client_height, form.twips_per_pixel_y());
 }
 
-void compose(FormState& form, Frame& frame) {
-    client_size(form, frame.width, frame.height);
-    frame.argb.assign(static_cast<std::size_t>(frame.width) * frame.height,
-                      kOpaque | form.description().back_colour);
+void compose(FormState& form, const FrameView& frame) {
+    fill(frame, 0, 0, frame.width, frame.height, kOpaque | form.description().back_colour);
     draw(frame, *form.background(), 0, 0);
     for (const Control& c : form.controls()) {
         if (!c.Visible()) continue;
@@ -117,6 +115,12 @@ void compose(FormState& form, Frame& frame) {
             draw(frame, *c.Picture(), left, top);
     }
     form.mark_drawn();
+}
+
+void compose(FormState& form, Frame& frame) {
+    client_size(form, frame.width, frame.height);
+    frame.argb.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
+    compose(form, FrameView{frame.argb.data(), frame.width, frame.height, frame.width});
 }
 
 }  // namespace host

@@ -23,6 +23,15 @@ struct Frame {
     }
 };
 
+// Pixels owned elsewhere (a window's own surface), 0xAARRGGBB or 0xXXRRGGBB
+// words; `stride` counts pixels from one row to the next.
+struct FrameView {
+    std::uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+};
+
 // Twips to the nearest pixel.
 int to_pixels(float twips, float twips_per_pixel);
 
@@ -31,5 +40,7 @@ void client_size(const FormState& form, int& width, int& height);
 
 // Redraws the whole frame (sized to the client area) and marks the form drawn.
 void compose(FormState& form, Frame& frame);
+// The same into memory of the client area's size, saving a copy.
+void compose(FormState& form, const FrameView& view);
 
 }  // namespace host

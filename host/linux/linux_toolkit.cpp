@@ -51,7 +51,6 @@ LinuxToolkit::LinuxToolkit(const host::FormDescription& description)
 LinuxToolkit::~LinuxToolkit() {
     if (display_open_) {
         if (hand_ != nullptr) sdl_.SDL_FreeCursor(hand_);
-        if (arrow_ != nullptr) sdl_.SDL_FreeCursor(arrow_);
         if (window_ != nullptr) sdl_.SDL_DestroyWindow(window_);
         sdl_.SDL_Quit();
     }
@@ -170,10 +169,12 @@ void LinuxToolkit::Show_Window() {
         quit_ = true;
         return;
     }
-    for (const host::PictureRef& picture : form_.embedded_pictures()) {
-        if (!Decode(art::Embedded(picture->source), *picture))
-            Report("launcher: failed: cannot decode the picture " + picture->source);
-    }
+    // Only what the first frame shows is decoded before it: the poster and
+    // the visible controls' art. The rest follows once the window is up.
+    Decode_Embedded(form_.background());
+    for (const host::Control& control : form_.controls())
+        if (control.Visible() && control.Picture()) Decode_Embedded(control.Picture());
+
     int width = 0;
     int height = 0;
     host::client_size(form_, width, height);
@@ -186,6 +187,17 @@ void LinuxToolkit::Show_Window() {
         quit_ = true;
         return;
     }
+    sdl_.SDL_ShowWindow(window_);
+    Present();
+}
+
+void LinuxToolkit::Decode_Embedded(const host::PictureRef& picture) {
+    if (!picture->argb.empty()) return;
+    if (!Decode(art::Embedded(picture->source), *picture))
+        Report("launcher: failed: cannot decode the picture " + picture->source);
+}
+
+void LinuxToolkit::Finish_Window() {
     host::Picture icon;
     if (Decode(art::Embedded(form_.description().icon), icon)) {
         SDL_Surface* surface = Surface_Of(icon);
@@ -194,6 +206,7 @@ void LinuxToolkit::Show_Window() {
             sdl_.SDL_FreeSurface(surface);
         }
     }
+    for (const host::PictureRef& picture : form_.embedded_pictures()) Decode_Embedded(picture);
     host::Picture hand;
     const host::FormDescription& description = form_.description();
     if (Decode(art::Embedded(description.hand_cursor), hand)) {
@@ -203,29 +216,40 @@ void LinuxToolkit::Show_Window() {
             sdl_.SDL_FreeSurface(surface);
         }
     }
-    arrow_ = sdl_.SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
-    sdl_.SDL_ShowWindow(window_);
-    Present();
 }
 
 void LinuxToolkit::Present() {
     if (window_ == nullptr) return;
-    host::compose(form_, frame_);
     SDL_Surface* target = sdl_.SDL_GetWindowSurface(window_);
-    SDL_Surface* source = sdl_.SDL_CreateRGBSurfaceWithFormatFrom(
-        frame_.argb.data(), frame_.width, frame_.height, 32, frame_.width * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (target != nullptr && source != nullptr) {
-        sdl_.SDL_UpperBlit(source, nullptr, target, nullptr);
-        sdl_.SDL_UpdateWindowSurface(window_);
+    if (target == nullptr) return;
+    int width = 0;
+    int height = 0;
+    host::client_size(form_, width, height);
+    const std::uint32_t format = target->format->format;
+    if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
+        target->w >= width && target->h >= height && sdl_.SDL_LockSurface(target) == 0) {
+        // The window's own pixels have the frame's layout: compose in place.
+        host::compose(form_, host::FrameView{static_cast<std::uint32_t*>(target->pixels), width,
+                                             height, target->pitch / 4});
+        sdl_.SDL_UnlockSurface(target);
+    } else {
+        host::compose(form_, frame_);
+        SDL_Surface* source = sdl_.SDL_CreateRGBSurfaceWithFormatFrom(
+            frame_.argb.data(), frame_.width, frame_.height, 32, frame_.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (source != nullptr) {
+            sdl_.SDL_UpperBlit(source, nullptr, target, nullptr);
+            sdl_.SDL_FreeSurface(source);
+        }
     }
-    if (source != nullptr) sdl_.SDL_FreeSurface(source);
+    sdl_.SDL_UpdateWindowSurface(window_);
 }
 
 void LinuxToolkit::Update_Cursor(host::Router& router, int x, int y) {
     const host::Cursor wanted = router.cursor_at(x, y);
     if (wanted == shown_cursor_) return;
     shown_cursor_ = wanted;
-    SDL_Cursor* cursor = wanted == host::Cursor::Hand ? hand_ : arrow_;
+    // The arrow is SDL's default pointer; nothing needs creating for it.
+    SDL_Cursor* cursor = wanted == host::Cursor::Hand ? hand_ : sdl_.SDL_GetDefaultCursor();
     if (cursor != nullptr) sdl_.SDL_SetCursor(cursor);
 }
 
@@ -265,6 +289,7 @@ int LinuxToolkit::Run(host::FormEvents& events) {
     if (form_.closed()) return 0;
     Show_Window();
     if (window_ == nullptr) return 1;  // wanted, but it could not be shown
+    Finish_Window();
     host::Router router(form_, events);
     SDL_Event event;
     while (!quit_ && !form_.closed() && sdl_.SDL_WaitEvent(&event) != 0) {

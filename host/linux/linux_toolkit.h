@@ -45,6 +45,10 @@ private:
     bool To_Picture(SDL_Surface* decoded, host::Picture& picture);
     bool Decode(const art::Bytes& bytes, host::Picture& picture);
     SDL_Surface* Surface_Of(host::Picture& picture);
+    // Decodes an embedded picture in place, once.
+    void Decode_Embedded(const host::PictureRef& picture);
+    // What the first frame does not need: the icon, the other art and the hand pointer.
+    void Finish_Window();
     void Present();
     void Handle(const SDL_Event& event, host::Router& router);
     void Update_Cursor(host::Router& router, int x, int y);
@@ -56,7 +60,6 @@ private:
     bool display_failed_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Cursor* hand_ = nullptr;
-    SDL_Cursor* arrow_ = nullptr;
     host::Cursor shown_cursor_ = host::Cursor::Arrow;
     host::Frame frame_;
     bool quit_ = false;

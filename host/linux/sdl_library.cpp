@@ -6,12 +6,12 @@ namespace linux_host {
 
 bool Sdl_Library::load(std::string& error) {
     if (sdl_ != nullptr && image_ != nullptr) return true;
-    sdl_ = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    sdl_ = ::dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_LOCAL);
     if (sdl_ == nullptr) {
         error = ::dlerror();
         return false;
     }
-    image_ = ::dlopen("libSDL2_image-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    image_ = ::dlopen("libSDL2_image-2.0.so.0", RTLD_LAZY | RTLD_LOCAL);
     if (image_ == nullptr) {
         error = ::dlerror();
         return false;

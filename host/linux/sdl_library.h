@@ -19,9 +19,10 @@ struct Sdl_Library {
     X(SDL_DestroyWindow) X(SDL_GetWindowSurface) X(SDL_UpdateWindowSurface) X(SDL_SetWindowIcon) \
     X(SDL_ShowWindow) X(SDL_WaitEvent) X(SDL_PollEvent) X(SDL_CreateRGBSurfaceWithFormatFrom)   \
     X(SDL_FreeSurface) X(SDL_ConvertSurfaceFormat) X(SDL_LockSurface) X(SDL_UnlockSurface)      \
-    X(SDL_CreateColorCursor) X(SDL_CreateSystemCursor) X(SDL_SetCursor) X(SDL_FreeCursor)       \
+    X(SDL_CreateColorCursor) X(SDL_SetCursor) X(SDL_FreeCursor)       \
     X(SDL_RWFromConstMem) X(SDL_GetDesktopDisplayMode) X(SDL_GetModState) X(SDL_UpperBlit)      \
-    X(SDL_GetMouseState) X(SDL_RaiseWindow) X(SDL_GetCurrentVideoDriver)
+    X(SDL_GetMouseState) X(SDL_RaiseWindow) X(SDL_GetCurrentVideoDriver)  \
+    X(SDL_GetDefaultCursor)
 #define LAUNCHER_IMG_FUNCTIONS(X) X(IMG_Load_RW) X(IMG_Load)
 
 #define LAUNCHER_DECLARE(name) decltype(&::name) name = nullptr;
