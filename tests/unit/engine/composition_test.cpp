@@ -102,6 +102,30 @@ TEST_F(CompositionTest, CheckBoxSitsOnItsGroundAndShowsItsValue) {
     EXPECT_GT(changed, 10);  // the tick
 }
 
+TEST_F(CompositionTest, ComposedInPlaceWithAWiderRowMatchesTheFrameAndLeavesThePaddingAlone) {
+    const host::Frame frame = compose();
+    toolkit.form().mark_dirty();
+    constexpr int kPadding = 7;
+    constexpr std::uint32_t kUntouched = 0x12345678u;
+    const int stride = frame.width + kPadding;
+    std::vector<std::uint32_t> surface(static_cast<std::size_t>(stride) * frame.height, kUntouched);
+    host::compose(toolkit.form(), host::FrameView{surface.data(), frame.width, frame.height, stride});
+    EXPECT_FALSE(toolkit.form().needs_redraw());
+    int mismatches = 0;
+    int padding_touched = 0;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < stride; ++x) {
+            const std::uint32_t got = surface[static_cast<std::size_t>(y) * stride + x];
+            if (x < frame.width)
+                mismatches += got != frame.at(x, y);
+            else
+                padding_touched += got != kUntouched;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(padding_touched, 0);
+}
+
 TEST(CompositionSmallPoster, BackgroundColourShowsWherePosterDoesNotReach) {
     host::FormDescription wide = launcher::Form1_Description();
     wide.client_width = 12000;  // 800 pixels, wider than the poster
