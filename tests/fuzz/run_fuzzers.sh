@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer on), replays every saved regression input, then
-# fuzzes each target for a bounded time from its committed seed corpus.
+# fuzzes each target for a bounded time from its committed starting inputs.
 #
 #   tests/fuzz/run_fuzzers.sh [SECONDS_PER_TARGET] [OUT_DIR]
 #       (defaults: 30 seconds, build/fuzz)
@@ -56,7 +56,7 @@ for target in "${targets[@]}"; do
     echo "fuzz $target: $(ls "$regressions" | wc -l) regression inputs replayed"
   fi
 
-  # New inputs go to a scratch corpus; the committed seeds stay as they are.
+  # New inputs go to a scratch corpus; the committed inputs stay as they are.
   mkdir -p "$out/corpus/$target" "$out/artifacts/$target"
   "$binary" "$out/corpus/$target" "tests/fuzz/corpus/$target" -max_total_time="$seconds" \
     -max_len="${max_len[$target]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
