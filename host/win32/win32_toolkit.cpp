@@ -81,7 +81,7 @@ bool Win32Toolkit::Previous_Instance() {
         instance_mutex_ = CreateMutexA(nullptr, FALSE, kInstanceMutexName);
         const DWORD error = GetLastError();
         if (instance_mutex_ == nullptr) {
-            Report("cannot create the instance mutex: " + error_text(error));
+            Report("launcher: failed: cannot create the instance mutex: " + error_text(error));
             return false;
         }
         another_copy_ = error == ERROR_ALREADY_EXISTS;
@@ -122,10 +122,8 @@ host::PictureRef Win32Toolkit::Load_Picture(const std::string& path) {
     auto picture = std::make_shared<host::Picture>();
     picture->source = path;
     std::string error;
-    if (!codec_.decode_file(path, *picture, error)) {
-        Report("cannot load picture " + path + ": " + error);
-        return nullptr;
-    }
+    // The launcher says in its own line that the picture could not be had.
+    if (!codec_.decode_file(path, *picture, error)) return nullptr;
     return picture;
 }
 
@@ -159,10 +157,7 @@ bool Win32Toolkit::Run_Command(const std::string& command_line, int window_style
                                         line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                         folder.empty() ? nullptr : folder.c_str(), &startup,
                                         &process);
-    if (!started) {
-        Report("cannot run " + command_line + ": " + error_text(GetLastError()));
-        return false;
-    }
+    if (!started) return false;  // the launcher reports it
     // Not waited for: the launcher goes on at once.
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -172,30 +167,23 @@ bool Win32Toolkit::Run_Command(const std::string& command_line, int window_style
 bool Win32Toolkit::Write_Text_File(const std::string& path, const std::vector<std::string>& lines) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        Report("cannot create " + path + ": " + error_text(GetLastError()));
-        return false;
-    }
+    if (file == INVALID_HANDLE_VALUE) return false;  // the launcher reports it
     bool ok = true;
     for (const std::string& text : lines) {
         const std::string line = text + "\r\n";
         DWORD written = 0;
         if (!WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
             written != line.size()) {
-            Report("cannot write " + path + ": " + error_text(GetLastError()));
             ok = false;
             break;
         }
     }
-    if (!CloseHandle(file) && ok) {
-        Report("cannot close " + path + ": " + error_text(GetLastError()));
-        ok = false;
-    }
+    if (!CloseHandle(file)) ok = false;
     return ok;
 }
 
 void Win32Toolkit::Report(const std::string& line) {
-    const std::string text = "launcher: " + line + "\n";
+    const std::string text = line + "\n";
     OutputDebugStringA(text.c_str());
     // Standard error exists only when someone started the program with one
     // (a console or a test harness); a double-clicked program has none.
@@ -230,7 +218,7 @@ void Win32Toolkit::decode_embedded_pictures() {
         HGLOBAL loaded = found != nullptr ? LoadResource(instance_, found) : nullptr;
         const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
         if (bytes == nullptr) {
-            Report("embedded picture missing: " + picture->source);
+            Report("launcher: failed: embedded picture missing: " + picture->source);
             continue;
         }
         // Filled in place: the controls share these objects.
@@ -238,11 +226,11 @@ void Win32Toolkit::decode_embedded_pictures() {
         const int described_height = picture->height;
         std::string error;
         if (!codec_.decode_memory(bytes, SizeofResource(instance_, found), *picture, error)) {
-            Report("cannot decode embedded picture " + picture->source + ": " + error);
+            Report("launcher: failed: cannot decode embedded picture " + picture->source + ": " + error);
             continue;
         }
         if (picture->width != described_width || picture->height != described_height)
-            Report("embedded picture " + picture->source + " is " +
+            Report("launcher: failed: embedded picture " + picture->source + " is " +
                    std::to_string(picture->width) + "x" + std::to_string(picture->height) +
                    ", not " + std::to_string(described_width) + "x" +
                    std::to_string(described_height));
@@ -261,9 +249,9 @@ void Win32Toolkit::load_icons_and_cursors() {
     hand_ = static_cast<HCURSOR>(LoadImageA(instance_, MAKEINTRESOURCEA(IDC_HAND_POINTER),
                                             IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
     arrow_ = LoadCursorA(nullptr, IDC_ARROW);
-    if (big_icon_ == nullptr || small_icon_ == nullptr) Report("window icon missing");
+    if (big_icon_ == nullptr || small_icon_ == nullptr) Report("launcher: failed: window icon missing");
     if (hand_ == nullptr) {
-        Report("hand pointer missing");
+        Report("launcher: failed: hand pointer missing");
         hand_ = arrow_;
     }
 }
@@ -286,7 +274,7 @@ void Win32Toolkit::Show_Window() {
     window_class.hbrBackground = nullptr;  // the frame covers the client area
     window_class.lpszClassName = kWindowClass;
     if (RegisterClassExA(&window_class) == 0) {
-        Report("cannot register the window class: " + error_text(GetLastError()));
+        Report("launcher: failed: cannot register the window class: " + error_text(GetLastError()));
         return;
     }
 
@@ -296,7 +284,7 @@ void Win32Toolkit::Show_Window() {
                               kWindowStyle, outer.left, outer.top, outer.right - outer.left,
                               outer.bottom - outer.top, nullptr, nullptr, instance_, this);
     if (window_ == nullptr) {
-        Report("cannot create the window: " + error_text(GetLastError()));
+        Report("launcher: failed: cannot create the window: " + error_text(GetLastError()));
         return;
     }
     SendMessageA(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big_icon_));

@@ -475,6 +475,7 @@ no_window_case() {  # NAME DESCRIPTION SETUP...
     launch
     wait_exit_without_window
     check "$what: no window, the program ends" test "$saw_window,$status" = "0,0"
+    check "$what: one line says why" test "$(grep -c '^launcher: not shown: ' "$dir/out.log")" = 1
     end_case
 }
 window_case() {  # NAME DESCRIPTION SETUP...
