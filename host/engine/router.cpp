@@ -64,7 +64,8 @@ void Router::pointer_moved(int x, int y, std::int16_t buttons_held, std::int16_t
 void Router::button_pressed(std::int16_t button, int x, int y, std::int16_t shift) {
     if (form_.closed()) return;
     const Control* target = capture_ ? capture_->control : control_at(x, y);
-    if (!capture_) capture_ = Capture{target, button};
+    if (!capture_) capture_ = Capture{target, 0};
+    capture_->held = static_cast<std::int16_t>(capture_->held | button);
     if (target == nullptr) return;  // the form has no press handler
     const MouseArgs args = args_for(target, button, x, y, shift);
     switch (target->id()) {
@@ -78,12 +79,15 @@ void Router::button_pressed(std::int16_t button, int x, int y, std::int16_t shif
 void Router::button_released(std::int16_t button, int x, int y, std::int16_t shift) {
     if (form_.closed()) return;
     const Control* target = capture_ ? capture_->control : control_at(x, y);
-    const bool ends_capture = capture_ && capture_->button == button;
-    if (ends_capture) capture_.reset();
+    // A click is a left press and release on the same control.
+    const bool click = capture_ && (capture_->held & button) != 0 && button == kLeftButton &&
+                       control_at(x, y) == target;
+    if (capture_) {
+        capture_->held = static_cast<std::int16_t>(capture_->held & ~button);
+        if (capture_->held == 0) capture_.reset();
+    }
     if (target == nullptr) return;
     const MouseArgs args = args_for(target, button, x, y, shift);
-    // A click is a left press and release on the same control.
-    const bool click = ends_capture && button == kLeftButton && control_at(x, y) == target;
     switch (target->id()) {
         case ControlId::Image1: events_.Image1_MouseUp(args); break;
         case ControlId::Image2: events_.Image2_MouseUp(args); break;

@@ -3,8 +3,9 @@
 // Backends call inward with positions in client-area pixels; the rules live
 // here once for every backend and for the tests:
 // - a move goes to the visible control under the pointer, else to the form;
-// - the control that took a press keeps every pointer event until the
-//   release of that button, wherever the pointer is;
+// - the control that took a press keeps every pointer event, wherever the
+//   pointer is, until no button is held any more: every release reaches the
+//   control whose press it ends;
 // - a left press and release on Image11 give MouseDown, MouseUp, then Click;
 // - a left click on the check box (or the space bar, since the box is the
 //   only control that takes the focus) changes its Value, then Check1_Click;
@@ -40,7 +41,7 @@ public:
 private:
     struct Capture {
         const Control* control;  // nullptr: the form's surface took the press
-        std::int16_t button;
+        std::int16_t held;       // the buttons pressed since, not yet released
     };
 
     MouseArgs args_for(const Control* target, std::int16_t button, int x, int y,

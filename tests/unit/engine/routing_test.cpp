@@ -74,6 +74,19 @@ TEST_F(RoutingTest, AnotherButtonPressedDuringCaptureGoesToTheCapturingControl) 
                                "Image1_MouseMove b1", "Image1_MouseUp b1"}));
 }
 
+TEST_F(RoutingTest, CaptureLastsWhileAnyButtonIsHeldSoNoReleaseStrays) {
+    // Right press on Image1, left press (to Image1), right release, then the
+    // left release over the logo: it still ends Image1's press.
+    router.button_pressed(host::kRightButton, 520, 320, 0);
+    router.button_pressed(host::kLeftButton, 600, 320, 0);
+    router.button_released(host::kRightButton, 600, 320, 0);
+    router.button_released(host::kLeftButton, 640, 40, 0);
+    router.pointer_moved(640, 40, 0, 0);
+    EXPECT_EQ(events.log, (Log{"Image1_MouseDown b2", "Image1_MouseDown b1", "Image1_MouseUp b2",
+                               "Image1_MouseUp b1", "Image2_MouseMove b0"}));
+    EXPECT_FALSE(router.has_capture());
+}
+
 TEST_F(RoutingTest, PressOnTheFormKeepsMovesOnTheForm) {
     router.button_pressed(host::kLeftButton, 100, 100, 0);
     router.pointer_moved(520, 320, host::kLeftButton, 0);
