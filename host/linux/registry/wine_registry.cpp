@@ -1,10 +1,13 @@
 #include "host/linux/registry/wine_registry.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 
 namespace linux_host {
 
@@ -70,22 +73,18 @@ std::string Fold(std::string_view text) {
     return folded;
 }
 
-// Path components, empty ones (doubled or outer separators) dropped.
-void Append_Components(std::string_view path, std::vector<std::string>& components) {
+// A path with its components joined by single backslashes, empty ones
+// (doubled or outer separators) dropped.
+std::string Normal_Path(std::string_view path, std::string normal = {}) {
     while (!path.empty()) {
         const std::size_t separator = std::min(path.find('\\'), path.size());
-        if (separator > 0) components.emplace_back(path.substr(0, separator));
+        if (separator > 0) {
+            if (!normal.empty()) normal += '\\';
+            normal += path.substr(0, separator);
+        }
         path.remove_prefix(std::min(separator + 1, path.size()));
     }
-}
-
-std::string Join(const std::vector<std::string>& components, std::size_t count) {
-    std::string path;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) path += '\\';
-        path += components[i];
-    }
-    return path;
+    return normal;
 }
 
 int Hex_Digit(char c) {
@@ -228,14 +227,17 @@ public:
         pos_ = end + 1;
         return true;
     }
+    // Where the next line starts.
+    std::size_t pos() const { return std::min(pos_, text_.size()); }
 
 private:
     std::string_view text_;
     std::size_t pos_ = 0;
 };
 
-// Comma-separated hex bytes; a "\" at the end of a line continues on the next.
-bool Take_Hex_Bytes(Cursor& c, Lines& lines, std::vector<std::uint8_t>& bytes) {
+// Comma-separated hex bytes; a "\" at the end of a line continues on the
+// next. Without `bytes`, only steps over them.
+bool Take_Hex_Bytes(Cursor& c, Lines& lines, std::vector<std::uint8_t>* bytes) {
     for (;;) {
         c.skip_blanks();
         if (c.at_end()) return true;
@@ -248,7 +250,7 @@ bool Take_Hex_Bytes(Cursor& c, Lines& lines, std::vector<std::uint8_t>& bytes) {
         }
         std::uint32_t byte = 0;
         if (!c.take_hex(2, byte)) return false;
-        bytes.push_back(static_cast<std::uint8_t>(byte));
+        if (bytes != nullptr) bytes->push_back(static_cast<std::uint8_t>(byte));
         c.skip_blanks();
         if (c.peek() == ',') {
             ++c.pos;
@@ -284,7 +286,7 @@ bool Take_Data(Cursor& c, Lines& lines, WineRegistry::Value& value) {
             if (!c.take_hex(8, number) || !c.take(")")) return false;
             value.type = static_cast<std::int32_t>(number);
         }
-        if (!c.take(":") || !Take_Hex_Bytes(c, lines, bytes)) return false;
+        if (!c.take(":") || !Take_Hex_Bytes(c, lines, &bytes)) return false;
     } else {
         return false;
     }
@@ -292,109 +294,286 @@ bool Take_Data(Cursor& c, Lines& lines, WineRegistry::Value& value) {
     return true;
 }
 
+// A value line from its first non-blank character, '"' or '@': the name, "="
+// and the data, which may take more lines from `lines`.
+bool Take_Value(Cursor& c, Lines& lines, WineRegistry::Value& value) {
+    if (c.peek() == '@') {
+        ++c.pos;
+    } else {
+        ++c.pos;
+        std::u16string name;
+        if (!Take_Text(c, '"', name)) return false;
+        value.name = To_Ansi(name);
+    }
+    c.skip_blanks();
+    if (!c.take("=")) return false;
+    c.skip_blanks();
+    return Take_Data(c, lines, value);
+}
+
+// Where the unescaped `terminator` of a quoted text starting at `pos` is, as
+// Take_Text finds it, or npos. A backslash hides the character after it, and
+// the rest of an escape and UTF-8 never hold ASCII punctuation, so a
+// terminator is escaped when an odd run of backslashes stands before it.
+std::size_t Find_Terminator(std::string_view line, std::size_t pos, char terminator) {
+    const std::size_t start = pos;
+    while (pos < line.size()) {
+        const auto* found = static_cast<const char*>(std::memchr(line.data() + pos, terminator, line.size() - pos));
+        if (found == nullptr) return std::string_view::npos;
+        const auto at = static_cast<std::size_t>(found - line.data());
+        std::size_t backslashes = 0;
+        while (at - backslashes > start && line[at - backslashes - 1] == '\\') ++backslashes;
+        if (backslashes % 2 == 0) return at;
+        pos = at + 1;
+    }
+    return std::string_view::npos;
+}
+
+// Whether a line ends in "\", blanks aside: only such a line can take the
+// next one as the rest of its hex bytes.
+bool May_Continue(std::string_view line) {
+    const std::size_t last = line.find_last_not_of(" \t");
+    return last != std::string_view::npos && line[last] == '\\';
+}
+
+// Steps over a value line as Take_Value reads it, with the lines its hex
+// bytes go on to, making nothing of it. Of Take_Data's forms only hex data
+// can take more lines; a name ends where Take_Text ends it.
+void Step_Over_Value(Cursor& c, Lines& lines) {
+    if (c.peek() == '"') {
+        const std::size_t end = Find_Terminator(c.line, c.pos + 1, '"');
+        if (end == std::string_view::npos) return;
+        c.pos = end;
+    }
+    ++c.pos;
+    c.skip_blanks();
+    if (!c.take("=")) return;
+    c.skip_blanks();
+    if (!c.take("hex")) return;
+    std::uint32_t type = 0;
+    if (c.take("(") && (!c.take_hex(8, type) || !c.take(")"))) return;
+    if (c.take(":")) Take_Hex_Bytes(c, lines, nullptr);
+}
+
+// The whole file in one read; empty when it cannot be read.
+std::string Read_File(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat status {};
+    // One byte more than the size, so the read that fills the text meets the end.
+    std::size_t capacity = ::fstat(fd, &status) == 0 && status.st_size > 0
+                               ? static_cast<std::size_t>(status.st_size) + 1
+                               : 64 * 1024;
+    std::string text;
+    for (;;) {
+        const std::size_t used = text.size();
+        if (used == capacity) capacity *= 2;
+        text.resize(capacity);
+        const ssize_t count = ::read(fd, text.data() + used, capacity - used);
+        if (count < 0 && errno == EINTR) {
+            text.resize(used);
+            continue;
+        }
+        if (count < 0) {
+            text.clear();
+            break;
+        }
+        text.resize(used + static_cast<std::size_t>(count));
+        if (count == 0) break;
+    }
+    ::close(fd);
+    return text;
+}
+
+// A key path as written (ending with its "]") as the registry names it:
+// escapes decoded, in ANSI, components joined by single backslashes, folded.
+std::string Key_Path(std::string_view written) {
+    Cursor c{written, 0};
+    std::u16string path;
+    Take_Text(c, ']', path);
+    return Fold(Normal_Path(To_Ansi(path)));
+}
+
+enum class Match { kOther, kSame, kBelow };
+
+// How a key path as written (ending with its "]") stands to a folded path:
+// the same key, a key below it, or another. A path of plain ASCII with only
+// doubled backslashes is compared as it is read, stopping at the first
+// difference; any other is decoded first.
+Match Compare_Key_Path(std::string_view written, std::string_view path) {
+    std::size_t matched = 0;  // characters of `path` matched so far
+    bool separator = false;   // a separator before the next component
+    for (std::size_t i = 0; i + 1 < written.size();) {  // the "]" left out
+        const char ch = written[i];
+        if (ch == '\\' && written[i + 1] == '\\' && i + 2 < written.size()) {
+            separator = matched > 0;
+            i += 2;
+            continue;
+        }
+        if (ch == '\\' || static_cast<unsigned char>(ch) >= 0x80) {
+            const std::string decoded = Key_Path(written);
+            if (decoded == path) return Match::kSame;
+            const bool below = decoded.size() > path.size() && decoded.compare(0, path.size(), path) == 0 &&
+                               (path.empty() || decoded[path.size()] == '\\');
+            return below ? Match::kBelow : Match::kOther;
+        }
+        if (matched == path.size()) return (separator || path.empty()) ? Match::kBelow : Match::kOther;
+        if (separator) {
+            if (path[matched] != '\\') return Match::kOther;
+            ++matched;
+            separator = false;
+            if (matched == path.size()) return Match::kOther;
+        }
+        if (path[matched] != Fold(ch)) return Match::kOther;
+        ++matched;
+        ++i;
+    }
+    return matched == path.size() ? Match::kSame : Match::kOther;
+}
+
 }  // namespace
 
-WineRegistry::WineRegistry() {
-    keys_.push_back(Key{});
-    index_.emplace("", 0);
-}
+WineRegistry WineRegistry::load_file(const std::string& path) { return index(Read_File(path)); }
 
-WineRegistry WineRegistry::load_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return WineRegistry{};
-    std::ostringstream content;
-    content << file.rdbuf();
-    return parse(content.str());
-}
+WineRegistry WineRegistry::parse(std::string_view text) { return index(std::string(text)); }
 
-WineRegistry WineRegistry::parse(std::string_view text) {
+// Notes the well-formed key lines and where their values are, and the arch
+// line. Value lines are passed over, except that a line that may go on is
+// read as the values are, so that the lines it takes are not taken for key
+// lines (just as when the values are read).
+WineRegistry WineRegistry::index(std::string text) {
     WineRegistry registry;
-    Lines lines(text);
+    registry.text_ = std::move(text);
+    const std::string_view all = registry.text_;
+    Lines lines(all);
     std::string_view line;
     if (!lines.next(line) || line.substr(0, kHeader.size()) != kHeader ||
         !Cursor{line, kHeader.size()}.rest_is_blank()) {
+        registry.text_.clear();
+        registry.text_.shrink_to_fit();
         return registry;
     }
 
-    constexpr std::size_t kNoKey = static_cast<std::size_t>(-1);
-    std::size_t current = kNoKey;
-    // Per key: folded value name -> position, so a repeated name replaces its value.
-    std::vector<std::unordered_map<std::string, std::size_t>> names;
-
+    bool in_key = false;  // after a well-formed key line
     while (lines.next(line)) {
+        const auto line_start = static_cast<std::size_t>(line.data() - all.data());
         Cursor c{line, 0};
         c.skip_blanks();
         const char first = c.peek();
         if (first == '[') {
-            ++c.pos;
-            std::u16string path;
-            current = kNoKey;
-            if (!Take_Text(c, ']', path)) continue;  // values up to the next key line are skipped
-            std::vector<std::string> components;
-            Append_Components(To_Ansi(path), components);
-            current = registry.find_or_add_key(components);
+            if (in_key) registry.key_lines_.back().values_end = line_start;
+            const std::size_t end = Find_Terminator(line, c.pos + 1, ']');
+            in_key = end != std::string_view::npos;  // values up to the next key line are skipped
+            if (in_key) {
+                registry.key_lines_.push_back(
+                    Key_Line{line_start + c.pos + 1, line_start + end + 1, lines.pos(), all.size()});
+            }
             continue;
         }
-        if (first == '#' && current == kNoKey && line.substr(c.pos) == "#arch=win64") {
+        if (first == '#' && !in_key && line.substr(c.pos) == "#arch=win64") {
             registry.win64_ = true;
             continue;
         }
-        if ((first != '"' && first != '@') || current == kNoKey) continue;  // ;; # and the like
-
-        Value value;
-        if (first == '@') {
-            ++c.pos;
-        } else {
-            ++c.pos;
-            std::u16string name;
-            if (!Take_Text(c, '"', name)) continue;
-            value.name = To_Ansi(name);
-        }
-        c.skip_blanks();
-        if (!c.take("=")) continue;
-        c.skip_blanks();
-        if (!Take_Data(c, lines, value)) continue;
-
-        names.resize(registry.keys_.size());
-        std::vector<Value>& values = registry.keys_[current].values;
-        const auto [slot, added] = names[current].emplace(Fold(value.name), values.size());
-        if (added) {
-            values.push_back(std::move(value));
-        } else {
-            values[slot->second] = std::move(value);
-        }
+        if ((first != '"' && first != '@') || !in_key || !May_Continue(line)) continue;
+        Step_Over_Value(c, lines);
     }
     return registry;
 }
 
-std::size_t WineRegistry::find_or_add_key(const std::vector<std::string>& components) {
-    std::size_t found = 0;
-    for (std::size_t depth = 1; depth <= components.size(); ++depth) {
-        std::string path = Join(components, depth);
-        const auto [slot, added] = index_.emplace(Fold(path), keys_.size());
-        if (added) keys_.push_back(Key{std::move(path), {}});
-        found = slot->second;
-    }
-    return found;
+std::string_view WineRegistry::path_text(const Key_Line& line) const {
+    return std::string_view(text_).substr(line.path_begin, line.path_end - line.path_begin);
 }
 
-const WineRegistry::Key* WineRegistry::key_of_handle(host::RegKey handle) const {
-    if (handle == host::kHkeyLocalMachine) return &keys_[0];
+std::size_t WineRegistry::find_key(std::string_view path) const {
+    const auto known = index_.find(path);
+    if (known != index_.end()) return known->second;
+    Key key;
+    if (!table_made_ && passes_ >= kPassesBeforeTable) make_table();
+    if (table_made_) {
+        const auto named = table_.find(path);
+        if (named == table_.end()) return kNoKey;
+        key.lines = named->second;
+    } else {
+        ++passes_;
+        bool exists = path.empty();  // the root always
+        for (std::size_t i = 0; i < key_lines_.size(); ++i) {
+            const Match match = Compare_Key_Path(path_text(key_lines_[i]), path);
+            if (match == Match::kSame) key.lines.push_back(i);
+            exists = exists || match != Match::kOther;
+        }
+        if (!exists) return kNoKey;
+    }
+    key.path = path;
+    keys_.push_back(std::move(key));
+    index_.emplace(path, keys_.size() - 1);
+    return keys_.size() - 1;
+}
+
+void WineRegistry::make_table() const {
+    table_.clear();
+    table_.emplace("", std::vector<std::size_t>{});
+    for (std::size_t i = 0; i < key_lines_.size(); ++i) {
+        std::string path = Key_Path(path_text(key_lines_[i]));
+        // The keys above it, nearest first, until one is there already.
+        for (std::size_t end = path.rfind('\\'); end != std::string::npos && end > 0;
+             end = path.rfind('\\', end - 1)) {
+            if (!table_.try_emplace(path.substr(0, end)).second) break;
+        }
+        table_[std::move(path)].push_back(i);
+    }
+    table_made_ = true;
+}
+
+std::size_t WineRegistry::key_count() const {
+    if (!table_made_) make_table();
+    return table_.size();
+}
+
+std::size_t WineRegistry::key_of_handle(host::RegKey handle) const {
+    if (handle == host::kHkeyLocalMachine) return find_key("");
     const auto open = handles_.find(handle);
-    return open == handles_.end() ? nullptr : &keys_[open->second];
+    return open == handles_.end() ? kNoKey : open->second;
+}
+
+// The values of each line naming the key in turn; a name met again (in any
+// letter case) replaces the value in its first place.
+const std::vector<WineRegistry::Value>& WineRegistry::values_at(std::size_t key) const {
+    Key& found = keys_[key];
+    if (found.values_read) return found.values;
+    found.values_read = true;
+    std::unordered_map<std::string, std::size_t> names;  // folded name -> position
+    for (const std::size_t i : found.lines) {
+        const Key_Line& key_line = key_lines_[i];
+        Lines lines(std::string_view(text_).substr(key_line.values_begin,
+                                                   key_line.values_end - key_line.values_begin));
+        std::string_view line;
+        while (lines.next(line)) {
+            Cursor c{line, 0};
+            c.skip_blanks();
+            if (c.peek() != '"' && c.peek() != '@') continue;  // ;; # and the like
+            Value value;
+            if (!Take_Value(c, lines, value)) continue;
+            const auto [slot, added] = names.emplace(Fold(value.name), found.values.size());
+            if (added) {
+                found.values.push_back(std::move(value));
+            } else {
+                found.values[slot->second] = std::move(value);
+            }
+        }
+    }
+    return found.values;
 }
 
 const std::vector<WineRegistry::Value>* WineRegistry::values_of(std::string_view key_path) const {
-    std::vector<std::string> components;
-    Append_Components(key_path, components);
-    const auto found = index_.find(Fold(Join(components, components.size())));
-    return found == index_.end() ? nullptr : &keys_[found->second].values;
+    const std::size_t key = find_key(Fold(Normal_Path(key_path)));
+    return key == kNoKey ? nullptr : &values_at(key);
 }
 
 std::int32_t WineRegistry::open(host::RegKey root, const char* sub_key, host::RegKey* result) {
     if (result == nullptr) return kErrorInvalidParameter;
-    const Key* base = key_of_handle(root);
-    if (base == nullptr) {
+    // HKEY_LOCAL_MACHINE is the root, found without looking for it.
+    const std::size_t base = root == host::kHkeyLocalMachine ? kNoKey : key_of_handle(root);
+    if (base == kNoKey && root != host::kHkeyLocalMachine) {
         // The other predefined roots (HKEY_CURRENT_USER, ...) hold no keys here.
         const bool predefined = root >= kFirstPredefinedKey && root <= kLastPredefinedKey;
         return predefined ? host::kErrorFileNotFound : host::kErrorInvalidHandle;
@@ -403,17 +582,15 @@ std::int32_t WineRegistry::open(host::RegKey root, const char* sub_key, host::Re
         *result = root;
         return host::kErrorSuccess;
     }
-    std::vector<std::string> components;
-    Append_Components(base->path, components);
-    Append_Components(sub_key, components);
-    const auto found = index_.find(Fold(Join(components, components.size())));
-    if (found == index_.end()) return host::kErrorFileNotFound;
+    const std::size_t found = find_key(Fold(Normal_Path(sub_key, base == kNoKey ? "" : keys_[base].path)));
+    if (found == kNoKey) return host::kErrorFileNotFound;
+    values_at(found);
 
     while (next_handle_ == 0 || handles_.count(next_handle_) != 0 ||
            (next_handle_ >= kFirstPredefinedKey && next_handle_ <= kLastPredefinedKey)) {
         next_handle_ += 4;
     }
-    handles_.emplace(next_handle_, found->second);
+    handles_.emplace(next_handle_, found);
     *result = next_handle_;
     next_handle_ += 4;
     return host::kErrorSuccess;
@@ -425,11 +602,12 @@ std::int32_t WineRegistry::enum_value(host::RegKey key, std::uint32_t index, cha
     if (name == nullptr || name_capacity == nullptr || (data != nullptr && data_size == nullptr)) {
         return kErrorInvalidParameter;
     }
-    const Key* open = key_of_handle(key);
-    if (open == nullptr) return host::kErrorInvalidHandle;
-    if (index >= open->values.size()) return host::kErrorNoMoreItems;
+    const std::size_t open = key_of_handle(key);
+    if (open == kNoKey) return host::kErrorInvalidHandle;
+    const std::vector<Value>& values = values_at(open);
+    if (index >= values.size()) return host::kErrorNoMoreItems;
 
-    const Value& value = open->values[index];
+    const Value& value = values[index];
     const auto size = static_cast<std::uint32_t>(value.data.size());
     std::int32_t status = host::kErrorSuccess;
     // As Windows does: the data first, then the name, then type and size.

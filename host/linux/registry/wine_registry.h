@@ -9,9 +9,21 @@
 // strings as UTF-16; names and string data come back as ANSI bytes of the
 // Windows-1252 code page ('?' for what it cannot hold), string data with its
 // terminating NUL counted. Malformed lines are skipped.
+//
+// A prefix's file is large (about 1.6 MB, 9,000 keys) and the launcher opens
+// two of its keys, so loading reads the file once, keeps its text and notes
+// only where its key lines are. A path asked for the first time is compared
+// with every key line's path (a pass over the key lines, not the file); the
+// key found is kept, and its values are read from its lines the first time it
+// is opened or asked for. A caller that asks for many paths gets, from the
+// 17th new one on, a table of every key's path made in one pass. Not safe to
+// share between threads, values_of and key_count included.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,23 +59,58 @@ public:
 
     // The values of a key (path as for open), or nullptr when it does not exist.
     const std::vector<Value>* values_of(std::string_view key_path) const;
-    std::size_t key_count() const { return keys_.size(); }
+    // Every key, those above the named ones and the root included.
+    std::size_t key_count() const;
     // The file's header says "#arch=win64": a 64-bit prefix.
     bool win64() const { return win64_; }
 
 private:
-    struct Key {
-        std::string path;
-        std::vector<Value> values;
+    // A well-formed "[...]" line: its path as written, after the "[" and up
+    // to its "]" included, and the lines of values after it, up to the next
+    // key line; byte offsets in text_.
+    struct Key_Line {
+        std::size_t path_begin = 0;
+        std::size_t path_end = 0;
+        std::size_t values_begin = 0;
+        std::size_t values_end = 0;
     };
-    WineRegistry();
-    std::size_t find_or_add_key(const std::vector<std::string>& components);
-    const Key* key_of_handle(host::RegKey handle) const;
-    std::vector<std::string> resolve(host::RegKey root, const char* sub_key, bool& root_known) const;
+    struct Key {
+        std::string path;                // folded, components joined by single backslashes
+        std::vector<std::size_t> lines;  // key_lines_ naming it, in order; a key may be named again
+        bool values_read = false;
+        std::vector<Value> values;  // once values_read
+    };
+    // Lookups by a path without making a string of it.
+    struct Path_Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view path) const noexcept {
+            return std::hash<std::string_view>{}(path);
+        }
+    };
+    static constexpr std::size_t kNoKey = static_cast<std::size_t>(-1);
 
-    std::vector<Key> keys_;                               // keys_[0] is the root
-    std::unordered_map<std::string, std::size_t> index_;  // folded path -> keys_ index
-    std::unordered_map<host::RegKey, std::size_t> handles_;
+    WineRegistry() = default;
+    static WineRegistry index(std::string text);
+    std::string_view path_text(const Key_Line& line) const;
+    // The key of a folded path (an index in keys_), or kNoKey when there is none.
+    std::size_t find_key(std::string_view path) const;
+    std::size_t key_of_handle(host::RegKey handle) const;
+    const std::vector<Value>& values_at(std::size_t key) const;
+
+    std::string text_;                 // the whole file
+    std::vector<Key_Line> key_lines_;  // in the order of the file
+    // The keys found so far; a deque, so that the values handed out stay put.
+    mutable std::deque<Key> keys_;
+    mutable std::unordered_map<std::string, std::size_t, Path_Hash, std::equal_to<>> index_;
+    // Every key's folded path and the key lines naming it (none for a key
+    // only above named ones); made when key_count asks or after kPassesBeforeTable
+    // passes over the key lines.
+    static constexpr std::size_t kPassesBeforeTable = 16;
+    mutable std::size_t passes_ = 0;
+    mutable bool table_made_ = false;
+    mutable std::unordered_map<std::string, std::vector<std::size_t>, Path_Hash, std::equal_to<>> table_;
+    void make_table() const;
+    std::unordered_map<host::RegKey, std::size_t> handles_;  // -> keys_ index
     host::RegKey next_handle_ = 0x100;
     bool win64_ = false;
 };

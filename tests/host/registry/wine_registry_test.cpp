@@ -19,6 +19,14 @@ const std::string kHeader = "WINE REGISTRY Version 2\n;; All keys relative to \\
 
 Bytes B(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
+// `number` between `before` and `after`.
+std::string Key_Name(int number, std::string_view before, std::string_view after = "") {
+    std::string name(before);
+    name += std::to_string(number);
+    name += after;
+    return name;
+}
+
 // The one value of key "T" in `lines`.
 WineRegistry::Value Only_Value(const std::string& lines) {
     const WineRegistry registry = WineRegistry::parse(kHeader + "[T] 1700000000\n" + lines + "\n");
@@ -194,6 +202,215 @@ TEST(WineRegistryParseTest, SurvivesTruncationAndGarbage) {
         }
     }
     SUCCEED() << "no crash and no sanitizer report";
+}
+
+// Values are read from a key's own lines when the key is first asked for;
+// the keys around it must not change what it holds.
+TEST(WineRegistryLazyTest, MalformedLinesOfOneKeyLeaveTheOthersAlone) {
+    const WineRegistry registry = WineRegistry::parse(
+        kHeader +
+        "[A]\n"
+        "\"bad\"=\"unterminated\n"
+        "\"h\"=hex:zz,\\\n"
+        "  01\n"
+        "\"a\"=\"1\"\n"
+        "[B]\n"
+        "\"b\"=dword:00000002\n"
+        "[C\n"  // a broken key line: what follows belongs to no key
+        "\"lost\"=\"x\"\n"
+        "[D]\n"
+        "\"d\"=hex:01,\\\n"
+        "  02\n");
+    ASSERT_NE(registry.values_of("B"), nullptr);
+    ASSERT_EQ(registry.values_of("B")->size(), 1u);
+    EXPECT_EQ(registry.values_of("B")->front().data, (Bytes{2, 0, 0, 0}));
+    ASSERT_NE(registry.values_of("D"), nullptr);
+    ASSERT_EQ(registry.values_of("D")->size(), 1u);
+    EXPECT_EQ(registry.values_of("D")->front().data, (Bytes{1, 2}));
+    ASSERT_NE(registry.values_of("A"), nullptr);
+    ASSERT_EQ(registry.values_of("A")->size(), 1u);
+    EXPECT_EQ(registry.values_of("A")->front().name, "a");
+    EXPECT_EQ(registry.values_of("C"), nullptr);
+    EXPECT_EQ(registry.key_count(), 4u);  // the root, A, B and D
+}
+
+// A "\" at the end of hex bytes takes the next line whatever it holds, a
+// "[" line too; hex bytes that fail before their "\" take nothing.
+TEST(WineRegistryLazyTest, ContinuedLineIsNoKeyLine) {
+    const WineRegistry registry = WineRegistry::parse(
+        kHeader +
+        "[A]\n"
+        "\"h\"=hex:01,\\\n"
+        "[Taken]\n"
+        "\"x\"=\"1\"\n"
+        "\"g\"=hex:01,zz,\\\n"
+        "[Kept]\n"
+        "\"y\"=\"2\"\n"
+        "\"q\"=\"ends in \\\\\"\\\n"  // a string ending in a backslash, then a "\"
+        "[AlsoKept]\n");
+    EXPECT_EQ(registry.values_of("Taken"), nullptr);
+    ASSERT_NE(registry.values_of("A"), nullptr);
+    ASSERT_EQ(registry.values_of("A")->size(), 1u);
+    EXPECT_EQ(registry.values_of("A")->front().name, "x");
+    ASSERT_NE(registry.values_of("Kept"), nullptr);
+    ASSERT_EQ(registry.values_of("Kept")->size(), 2u);
+    EXPECT_EQ(registry.values_of("Kept")->front().name, "y");
+    EXPECT_EQ(registry.values_of("Kept")->back().data, B("ends in \\\0"s));  // what follows the string is left
+    EXPECT_NE(registry.values_of("AlsoKept"), nullptr);
+}
+
+TEST(WineRegistryLazyTest, ArchLineCountsOutsideKeysOnly) {
+    EXPECT_TRUE(WineRegistry::parse("WINE REGISTRY Version 2\n  #arch=win64\r\n[T]\n").win64());
+    EXPECT_TRUE(WineRegistry::parse(kHeader + "[T]\n[broken\n#arch=win64\n").win64());
+    EXPECT_FALSE(WineRegistry::parse(kHeader + "[T]\n#arch=win64\n").win64());
+    EXPECT_FALSE(WineRegistry::parse(kHeader + "#arch=win64 \n").win64());
+}
+
+TEST(WineRegistryLazyTest, OpeningAKeyTwice) {
+    WineRegistry registry =
+        WineRegistry::parse(kHeader + "[Software\\\\T]\n\"a\"=\"1\"\n\"b\"=dword:00000002\n");
+    host::RegKey first = 0;
+    host::RegKey second = 0;
+    ASSERT_EQ(registry.open(host::kHkeyLocalMachine, "Software\\T", &first), 0);
+    ASSERT_EQ(registry.open(host::kHkeyLocalMachine, "SOFTWARE\\t", &second), 0);
+    EXPECT_NE(first, second);
+    for (const host::RegKey key : {first, second}) {
+        for (std::uint32_t index = 0; index < 2; ++index) {
+            char name[8];
+            std::uint32_t capacity = sizeof name;
+            ASSERT_EQ(registry.enum_value(key, index, name, &capacity, nullptr, nullptr, nullptr), 0);
+            EXPECT_EQ(std::string(name), index == 0 ? "a" : "b");
+        }
+    }
+    EXPECT_EQ(registry.close(first), 0);
+    char name[8];
+    std::uint32_t capacity = sizeof name;
+    EXPECT_EQ(registry.enum_value(second, 1, name, &capacity, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(registry.enum_value(second, 2, name, &capacity, nullptr, nullptr, nullptr),
+              host::kErrorNoMoreItems);
+    EXPECT_EQ(registry.close(second), 0);
+}
+
+TEST(WineRegistryLazyTest, ValuesOfBeforeAndAfterOpen) {
+    std::string text = kHeader + "[Software\\\\T]\n\"a\"=\"1\"\n[Software\\\\U]\n\"u\"=\"2\"\n";
+    for (int i = 0; i < 40; ++i) text += Key_Name(i, "[K", "]\n\"k\"=dword:00000001\n");
+    WineRegistry registry = WineRegistry::parse(text);
+    const auto* before = registry.values_of("software\\t");
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(before->size(), 1u);
+
+    host::RegKey key = 0;
+    ASSERT_EQ(registry.open(host::kHkeyLocalMachine, "Software\\T", &key), 0);
+    EXPECT_EQ(registry.values_of("Software\\T"), before);
+    // Many other keys looked up after it (more than are compared line by
+    // line) leave what was handed out in place.
+    for (int i = 0; i < 40; ++i) {
+        const auto* values = registry.values_of(Key_Name(i, "K"));
+        ASSERT_NE(values, nullptr) << i;
+        EXPECT_EQ(values->size(), 1u);
+    }
+    host::RegKey other = 0;
+    ASSERT_EQ(registry.open(host::kHkeyLocalMachine, "Software\\U", &other), 0);
+    EXPECT_EQ(registry.values_of("Software\\T"), before);
+    EXPECT_EQ(before->front().name, "a");
+    EXPECT_EQ(before->front().data, B("1\0"s));
+    char name[8];
+    std::uint32_t capacity = sizeof name;
+    ASSERT_EQ(registry.enum_value(key, 0, name, &capacity, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(std::string(name), "a");
+
+    // A key first opened, then asked for.
+    WineRegistry fresh = WineRegistry::parse(text);
+    ASSERT_EQ(fresh.open(host::kHkeyLocalMachine, "Software\\U", &key), 0);
+    ASSERT_NE(fresh.values_of("Software\\U"), nullptr);
+    EXPECT_EQ(fresh.values_of("Software\\U")->front().name, "u");
+}
+
+TEST(WineRegistryLazyTest, ParentKeysExistOnlyAtWholeComponents) {
+    WineRegistry registry =
+        WineRegistry::parse(kHeader + "[Software\\\\Halvex\\\\Suite\\\\Inner] 1\n\"v\"=\"1\"\n");
+    for (const char* parent : {"Software", "software\\halvex", "Software\\Halvex\\Suite", "\\Software\\\\Halvex\\"}) {
+        const auto* values = registry.values_of(parent);
+        ASSERT_NE(values, nullptr) << parent;
+        EXPECT_TRUE(values->empty()) << parent;
+    }
+    for (const char* missing : {"Soft", "Software\\Halvex\\Suit", "Software\\HalvexSuite", "Halvex",
+                                "Software\\Halvex\\Suite\\Inner\\Deeper"}) {
+        EXPECT_EQ(registry.values_of(missing), nullptr) << missing;
+    }
+    host::RegKey parent = 0;
+    ASSERT_EQ(registry.open(host::kHkeyLocalMachine, "Software\\Halvex", &parent), 0);
+    char name[8];
+    std::uint32_t capacity = sizeof name;
+    EXPECT_EQ(registry.enum_value(parent, 0, name, &capacity, nullptr, nullptr, nullptr),
+              host::kErrorNoMoreItems);
+    host::RegKey inner = 0;
+    ASSERT_EQ(registry.open(parent, "suite\\INNER", &inner), 0);
+    ASSERT_EQ(registry.enum_value(inner, 0, name, &capacity, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(std::string(name), "v");
+    host::RegKey missing = 0;
+    EXPECT_EQ(registry.open(parent, "Inner", &missing), host::kErrorFileNotFound);
+    EXPECT_EQ(registry.key_count(), 5u);
+}
+
+// Key paths written with escapes name the same key as plain ones.
+TEST(WineRegistryLazyTest, EscapedKeyPathsMatchPlainOnes) {
+    const WineRegistry registry = WineRegistry::parse(
+        kHeader +
+        "[Software\\\\Esc\\x41pe] 1\n\"a\"=\"1\"\n"
+        "[software\\\\escape] 1\n\"b\"=\"2\"\n"
+        "[Software\\x5cSlash\\\\Caf\\xe9] 1\n\"c\"=\"3\"\n"
+        "[Software\\\\Caf\xc3\xa9] 1\n\"d\"=\"4\"\n");
+    const auto* escaped = registry.values_of("SOFTWARE\\ESCAPE");
+    ASSERT_NE(escaped, nullptr);
+    ASSERT_EQ(escaped->size(), 2u);
+    EXPECT_EQ((*escaped)[0].name, "a");
+    EXPECT_EQ((*escaped)[1].name, "b");
+    EXPECT_NE(registry.values_of("Software\\Slash"), nullptr);
+    ASSERT_NE(registry.values_of("Software\\Slash\\Caf\xe9"), nullptr);
+    EXPECT_EQ(registry.values_of("Software\\Slash\\Caf\xe9")->front().name, "c");
+    ASSERT_NE(registry.values_of("Software\\Caf\xe9"), nullptr);
+    EXPECT_EQ(registry.values_of("Software\\Caf\xe9")->front().name, "d");
+    EXPECT_EQ(registry.values_of("Software\\CAF\xe9")->front().name, "d");  // ASCII letters fold
+    EXPECT_EQ(registry.key_count(), 6u);  // the root, Software, Escape, Slash, Slash\Café, Café
+}
+
+TEST(WineRegistryLazyTest, LateKeyAmongTenThousand) {
+    std::string text = kHeader;
+    for (int i = 0; i < 10000; ++i) {
+        text += "[Software\\\\Bulk\\\\Key" + std::to_string(i) + "] 1700000000\n#time=1d9a1b2c3d4e5f6\n";
+        text += "\"index\"=dword:" + std::string(8 - std::to_string(i % 10).size(), '0') +
+                std::to_string(i % 10) + "\n";
+        text += "\"blob\"=hex:01,02,03,\\\n  04,05\n";
+        text += "@=\"key " + std::to_string(i) + "\"\n\n";
+    }
+    WineRegistry registry = WineRegistry::parse(text);
+    host::RegKey key = 0;
+    ASSERT_EQ(registry.open(host::kHkeyLocalMachine, "software\\bulk\\KEY9999", &key), 0);
+    char name[16];
+    std::uint8_t data[16];
+    std::uint32_t capacity = sizeof name;
+    std::uint32_t size = sizeof data;
+    std::int32_t type = 0;
+    ASSERT_EQ(registry.enum_value(key, 2, name, &capacity, &type, data, &size), 0);
+    EXPECT_EQ(std::string(name), "");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), "key 9999"s + '\0');
+    capacity = sizeof name;
+    size = sizeof data;
+    ASSERT_EQ(registry.enum_value(key, 1, name, &capacity, &type, data, &size), 0);
+    EXPECT_EQ(Bytes(data, data + size), (Bytes{1, 2, 3, 4, 5}));
+    EXPECT_EQ(registry.open(host::kHkeyLocalMachine, "software\\bulk\\KEY10000", &key),
+              host::kErrorFileNotFound);
+    // Then every key, by the table made for many lookups.
+    for (int i = 9999; i >= 0; i -= 7) {
+        const auto* values = registry.values_of("Software\\Bulk\\Key" + std::to_string(i));
+        ASSERT_NE(values, nullptr) << i;
+        ASSERT_EQ(values->size(), 3u) << i;
+        EXPECT_EQ((*values)[0].data, (Bytes{static_cast<std::uint8_t>(i % 10), 0, 0, 0})) << i;
+        EXPECT_EQ((*values)[2].data, B("key " + std::to_string(i) + '\0')) << i;
+    }
+    EXPECT_EQ(registry.values_of("Software\\Bulk\\Key10000"), nullptr);
+    EXPECT_EQ(registry.key_count(), 10003u);  // the root, Software, Bulk and the keys
 }
 
 TEST(WineRegistryFileTest, UnreadableFileIsAnEmptyRegistry) {
