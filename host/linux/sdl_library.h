@@ -14,15 +14,14 @@
 namespace linux_host {
 
 struct Sdl_Library {
-#define LAUNCHER_SDL_FUNCTIONS(X)                                                              \
-    X(SDL_Init) X(SDL_Quit) X(SDL_SetHint) X(SDL_GetError) X(SDL_CreateWindow)                 \
-    X(SDL_DestroyWindow) X(SDL_GetWindowSurface) X(SDL_UpdateWindowSurface) X(SDL_SetWindowIcon) \
-    X(SDL_ShowWindow) X(SDL_WaitEvent) X(SDL_PollEvent) X(SDL_CreateRGBSurfaceWithFormatFrom)   \
-    X(SDL_FreeSurface) X(SDL_ConvertSurfaceFormat) X(SDL_LockSurface) X(SDL_UnlockSurface)      \
-    X(SDL_CreateColorCursor) X(SDL_SetCursor) X(SDL_FreeCursor)       \
-    X(SDL_RWFromConstMem) X(SDL_GetDesktopDisplayMode) X(SDL_GetModState) X(SDL_UpperBlit)      \
-    X(SDL_GetMouseState) X(SDL_RaiseWindow) X(SDL_GetCurrentVideoDriver)  \
-    X(SDL_GetDefaultCursor)
+#define LAUNCHER_SDL_FUNCTIONS(X)                                                           \
+    X(SDL_Init) X(SDL_Quit) X(SDL_SetHint) X(SDL_GetError) X(SDL_GetCurrentVideoDriver)     \
+    X(SDL_GetDesktopDisplayMode) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_ShowWindow) \
+    X(SDL_SetWindowIcon) X(SDL_GetWindowSurface) X(SDL_UpdateWindowSurface)                 \
+    X(SDL_CreateRGBSurfaceWithFormatFrom) X(SDL_ConvertSurfaceFormat) X(SDL_FreeSurface)    \
+    X(SDL_LockSurface) X(SDL_UnlockSurface) X(SDL_UpperBlit) X(SDL_RWFromConstMem)          \
+    X(SDL_CreateColorCursor) X(SDL_GetDefaultCursor) X(SDL_SetCursor) X(SDL_FreeCursor)     \
+    X(SDL_WaitEvent) X(SDL_PollEvent) X(SDL_GetModState)
 #define LAUNCHER_IMG_FUNCTIONS(X) X(IMG_Load_RW) X(IMG_Load)
 
 #define LAUNCHER_DECLARE(name) decltype(&::name) name = nullptr;
