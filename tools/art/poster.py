@@ -48,8 +48,9 @@ def background(tmp):
         "-stroke", "rgba(255,255,255,0.22)", "-strokewidth", "3",
         "-draw", "path 'M -40,330 C 210,290 470,330 780,175'",
         "-blur", "0x3", ")", "-compose", "over", "-composite",
-        # a faint print grain
-        "-seed", "2009", "-attenuate", "0.3", "+noise", "Gaussian",
+        # a faint print grain from a fixed hash of the pixel's place, so that
+        # every run makes the same file
+        "-fx", "h = sin(i * 12.9898 + j * 78.233) * 43758.5453; u + 0.02 * (h - floor(h) - 0.5)",
         out])
     return out
 
