@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "detection/registry_reader.h"
-#include "fakes/fake_system.h"
+#include "fakes/wine_file_system.h"
 #include "host/linux/registry/wine_registry.h"
 
 namespace {
@@ -27,24 +27,6 @@ namespace {
 constexpr const char* kKey = "SOFTWARE\\Bench";
 constexpr std::size_t kValuesPerSize = 300000;  // values walked per measurement
 constexpr std::size_t kSizes[] = {100, 1000, 10000};
-
-// A System whose registry is a parsed Wine file; nothing else is used here.
-class WineFileSystem : public fakes::FakeSystem {
-public:
-    explicit WineFileSystem(linux_host::WineRegistry registry) : registry_(std::move(registry)) {}
-    std::int32_t RegOpenKeyA(host::RegKey root, const char* sub_key, host::RegKey* result) override {
-        return registry_.open(root, sub_key, result);
-    }
-    std::int32_t RegEnumValueA(host::RegKey key, std::uint32_t index, char* name,
-                               std::uint32_t* name_capacity, std::int32_t* type,
-                               std::uint8_t* data, std::uint32_t* data_size) override {
-        return registry_.enum_value(key, index, name, name_capacity, type, data, data_size);
-    }
-    std::int32_t RegCloseKey(host::RegKey key) override { return registry_.close(key); }
-
-private:
-    linux_host::WineRegistry registry_;
-};
 
 std::string Name(std::size_t i) { return "Value" + std::to_string(100000 + i); }
 
@@ -190,7 +172,7 @@ void Measure_Prefix_Load() {
                                          "SOFTWARE\\Orvanta\\HWGOEM"};
     std::size_t walked = 0;
     const double launcher_ms = Median_Ms(41, [&] {
-        WineFileSystem system(linux_host::WineRegistry::load_file(file.string()));
+        fakes::WineFileSystem system(linux_host::WineRegistry::load_file(file.string()));
         walked = 0;
         for (const char* path : kLauncherKeys) {
             host::RegKey key = 0;
@@ -258,7 +240,7 @@ int main() {
                 text += "\"=dword:0000002a\n";
             }
         }
-        WineFileSystem system(linux_host::WineRegistry::parse(text));
+        fakes::WineFileSystem system(linux_host::WineRegistry::parse(text));
         wine_times.push_back(Walk_Time(system, size, nullptr));
     }
     Report("Wine registry file", wine_times);

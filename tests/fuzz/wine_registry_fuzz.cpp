@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "detection/registry_reader.h"
-#include "fakes/fake_system.h"
+#include "fakes/wine_file_system.h"
 #include "host/linux/registry/wine_registry.h"
 
 namespace {
@@ -25,24 +25,6 @@ void Fail(const char* condition, int line) {
     std::abort();
 }
 #define Require(condition) ((condition) ? void() : Fail(#condition, __LINE__))
-
-// The registry's answers through host::System, as the launcher reaches them.
-class WineFileSystem final : public fakes::FakeSystem {
-public:
-    explicit WineFileSystem(linux_host::WineRegistry& registry) : registry_(registry) {}
-    std::int32_t RegOpenKeyA(host::RegKey root, const char* sub_key, host::RegKey* result) override {
-        return registry_.open(root, sub_key, result);
-    }
-    std::int32_t RegEnumValueA(host::RegKey key, std::uint32_t index, char* name,
-                               std::uint32_t* name_capacity, std::int32_t* type,
-                               std::uint8_t* data, std::uint32_t* data_size) override {
-        return registry_.enum_value(key, index, name, name_capacity, type, data, data_size);
-    }
-    std::int32_t RegCloseKey(host::RegKey key) override { return registry_.close(key); }
-
-private:
-    linux_host::WineRegistry& registry_;
-};
 
 // The key paths of the text's "[...]" lines, with Wine's doubled backslashes
 // made single (other escapes are left; a path that does not open is skipped).
@@ -99,8 +81,8 @@ void Probe(linux_host::WineRegistry& registry, host::RegKey key, std::uint32_t i
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(bytes), size);
-    linux_host::WineRegistry registry = linux_host::WineRegistry::parse(text);
-    WineFileSystem system(registry);
+    fakes::WineFileSystem system(linux_host::WineRegistry::parse(text));
+    linux_host::WineRegistry& registry = system.registry();
 
     for (const std::string& path : Key_Paths(text)) {
         const std::vector<linux_host::WineRegistry::Value>* values = registry.values_of(path);
