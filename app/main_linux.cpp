@@ -1,13 +1,16 @@
-// The Linux program: the launcher's logic on the SDL window and POSIX
-// services.
+// The Linux program: the launcher's logic on the engine, with the SDL window
+// and POSIX services.
+#include "host/engine/engine.h"
+#include "host/linux/linux_backend.h"
 #include "host/linux/linux_system.h"
-#include "host/linux/linux_toolkit.h"
 #include "launcher/form1.h"
 #include "launcher/window_description.h"
 
 int main() {
     linux_host::LinuxSystem system;
-    linux_host::LinuxToolkit toolkit(launcher::Form1_Description());
-    launcher::Form1 form(toolkit, system);
-    return toolkit.Run(form);
+    linux_host::LinuxBackend backend;
+    host::Engine engine(launcher::Form1_Description(), backend);
+    launcher::Form1 form(engine, system);
+    host::FormHandlers handlers = form.Handlers();
+    return engine.Run(handlers);
 }

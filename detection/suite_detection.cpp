@@ -78,11 +78,8 @@ bool HWG2008_Detection(host::System& system) {
         [&] { return found_flag; });
 }
 
-bool Installed_Suite_Gate(host::System& system, host::Toolkit& toolkit) {
-    if (HWG2008_Detection(system)) return false;
-    if (!HWG2009_Detection(system)) return false;
-    // The same form as the launcher's other start-up decisions ("launcher: not shown: ...").
-    toolkit.Report("launcher: not shown: the 2009 edition of the suite is installed");
-    toolkit.Close_Window();
-    return true;
+Gate_Decision Installed_Suite_Gate(host::System& system) {
+    if (HWG2008_Detection(system)) return Gate_Decision::Show;
+    if (!HWG2009_Detection(system)) return Gate_Decision::Show;
+    return Gate_Decision::Stay_Hidden;
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "host/system.h"
-#include "host/toolkit.h"
 
 // True when the 2009 edition is registered: under
 // HKEY_LOCAL_MACHINE\SOFTWARE\Halvex\{5E2A7B31-94C6-4D0F-B8E3-2A61C7D9F054},
@@ -15,7 +14,8 @@ bool HWG2009_Detection(host::System& system);
 // HKEY_LOCAL_MACHINE\SOFTWARE\Orvanta\HWGOEM, "version" begins with "15".
 bool HWG2008_Detection(host::System& system);
 
-// The last step of loading: when the 2009 edition is registered and the 2008
-// edition is not, reports it and closes the window before it is shown.
-// True when the window was closed.
-bool Installed_Suite_Gate(host::System& system, host::Toolkit& toolkit);
+enum class Gate_Decision { Show, Stay_Hidden };
+
+// The start-up gate: Stay_Hidden when the 2009 edition is registered and the
+// 2008 edition is not. The caller reports it and closes the window.
+Gate_Decision Installed_Suite_Gate(host::System& system);

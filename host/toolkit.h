@@ -1,26 +1,33 @@
-// The window toolkit the launcher's logic is written against: the form and
-// its controls with their properties, the handlers the toolkit calls, and the
-// operations it offers.
+// The window toolkit a program's logic is written against: a form of
+// windowless controls described as data, the handlers bound to them, and the
+// operations the toolkit offers.
 //
-// Controls are windowless: their state (place, visibility, picture, value)
-// lives here in plain data, and one shared engine (host/engine) routes events
-// to the handlers and composes the frame from it. A backend only turns native
-// messages into engine input and puts the composed frame on the screen, so
-// hover, capture and click rules are written once for every platform and for
-// the tests.
+// Nothing here names a particular window. Controls are known by their index in
+// the description and by their kind; a program binds its handlers to them by
+// name (FormHandlers::on), so reordering the description cannot silently hand
+// one control's events to another. One shared engine (host/engine) runs the
+// start-up cycle, routes events to the handlers and composes the frame; a
+// backend only opens a native window, translates native events, shows frames
+// and sets the pointer, so every rule is written once for every platform and
+// for the tests.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
 
+// Twips per pixel at the 96 dots per inch the 1x art is drawn for.
+inline constexpr float kTwipsPerPixelAt96Dpi = 15;
+
 // A decoded picture. `argb` holds width * height pixels, row by row, as
 // 0xAARRGGBB; alpha 0 is a transparent pixel. Embedded pictures are known by
-// size before they are decoded (the backend decodes them when the window is
+// size before they are decoded (the engine decodes them when the window is
 // first shown), so a silenced start never pays for decoding.
 struct Picture {
     int width = 0;
@@ -32,10 +39,6 @@ using PictureRef = std::shared_ptr<Picture>;
 
 enum class ControlKind : std::uint8_t { PictureBox, CheckBox };
 enum class Cursor : std::uint8_t { Arrow, Hand };
-
-// The controls of the launcher window, in the order the window lists them.
-enum class ControlId : std::uint8_t { Check1, Image2, Image4, Image3, Image1, Image11 };
-inline constexpr std::size_t kControlCount = 6;
 
 inline constexpr std::int16_t kLeftButton = 1;
 inline constexpr std::int16_t kRightButton = 2;
@@ -57,13 +60,12 @@ struct MouseArgs {
 struct ScreenMetrics {
     float width_twips = 0;
     float height_twips = 0;
-    float twips_per_pixel_x = 15;
-    float twips_per_pixel_y = 15;
+    float twips_per_pixel_x = kTwipsPerPixelAt96Dpi;
+    float twips_per_pixel_y = kTwipsPerPixelAt96Dpi;
 };
 
-// One control of the window description. Places and sizes are in twips.
+// One control of a window description. Places and sizes are in twips.
 struct ControlDescription {
-    ControlId id;
     const char* name;
     ControlKind kind;
     float left, top, width, height;
@@ -72,9 +74,10 @@ struct ControlDescription {
     Cursor cursor;
 };
 
-// The whole window, as data. The launcher supplies one; the toolkit builds
-// the form from it before the load handler runs.
+// A whole window, as data. A program supplies one; the engine builds the form
+// from it before the load handler runs.
 struct FormDescription {
+    const char* program;  // the program's name, which starts every report line
     const char* caption;
     float client_width, client_height;  // twips
     std::uint32_t back_colour;          // 0xRRGGBB
@@ -84,7 +87,11 @@ struct FormDescription {
     const char* hand_cursor;            // embedded pointer shown over Cursor::Hand controls
     int hand_hot_x, hand_hot_y;         // its hot spot, in pixels
     std::uint32_t check_ground_colour;  // 0xRRGGBB
-    std::array<ControlDescription, kControlCount> controls;
+    std::vector<ControlDescription> controls;  // later controls lie above earlier ones
+
+    // The index of the control of that name; throws std::logic_error when
+    // there is none, so a misspelt binding fails at once.
+    std::size_t index_of(std::string_view name) const;
 };
 
 class FormState;
@@ -93,9 +100,10 @@ class FormState;
 // the form for redrawing; setting it to the value it already holds does not.
 class Control {
 public:
-    Control(FormState& form, const ControlDescription& description, PictureRef picture);
+    Control(FormState& form, std::size_t index, const ControlDescription& description,
+            PictureRef picture);
 
-    ControlId id() const { return id_; }
+    std::size_t index() const { return index_; }
     const char* name() const { return name_; }
     ControlKind kind() const { return kind_; }
     Cursor cursor() const { return cursor_; }
@@ -117,11 +125,14 @@ public:
     // The user's change of a check box (the program itself never sets it).
     void set_Value(std::int16_t value);
 
+    // Sizes the control to its picture at the form's density.
+    void fit_picture();
+
 private:
     void changed();
 
-    FormState& form_;
-    ControlId id_;
+    FormState* form_;
+    std::size_t index_;
     const char* name_;
     ControlKind kind_;
     Cursor cursor_;
@@ -140,8 +151,9 @@ public:
     FormState& operator=(const FormState&) = delete;
 
     const FormDescription& description() const { return description_; }
-    Control& control(ControlId id) { return controls_[static_cast<std::size_t>(id)]; }
-    const Control& control(ControlId id) const { return controls_[static_cast<std::size_t>(id)]; }
+    Control& control(std::size_t index) { return controls_.at(index); }
+    const Control& control(std::size_t index) const { return controls_.at(index); }
+    Control& control(std::string_view name) { return controls_[description_.index_of(name)]; }
     std::vector<Control>& controls() { return controls_; }
     const std::vector<Control>& controls() const { return controls_; }
     const PictureRef& background() const { return background_; }
@@ -151,6 +163,8 @@ public:
 
     float twips_per_pixel_x() const { return tpp_x_; }
     float twips_per_pixel_y() const { return tpp_y_; }
+    // The window's density: picture controls keep their pictures' pixels.
+    void set_twips_per_pixel(float x, float y);
 
     float Left() const { return left_; }
     float Top() const { return top_; }
@@ -175,26 +189,39 @@ private:
     bool closed_ = false;
 };
 
-// The handlers of the launcher window, called by the toolkit one at a time.
-class FormEvents {
-public:
-    virtual ~FormEvents() = default;
-    virtual void Form_Load() = 0;
-    virtual void Form_MouseMove(const MouseArgs& args) = 0;
-    virtual void Image1_MouseDown(const MouseArgs& args) = 0;
-    virtual void Image1_MouseUp(const MouseArgs& args) = 0;
-    virtual void Image1_MouseMove(const MouseArgs& args) = 0;
-    virtual void Image2_MouseDown(const MouseArgs& args) = 0;
-    virtual void Image2_MouseUp(const MouseArgs& args) = 0;
-    virtual void Image2_MouseMove(const MouseArgs& args) = 0;
-    virtual void Image11_MouseDown(const MouseArgs& args) = 0;
-    virtual void Image11_MouseUp(const MouseArgs& args) = 0;
-    virtual void Image11_MouseMove(const MouseArgs& args) = 0;
-    virtual void Image11_Click() = 0;
-    virtual void Check1_Click() = 0;
+using MouseHandler = std::function<void(const MouseArgs&)>;
+using PlainHandler = std::function<void()>;
+
+// The handlers of one control. An empty handler means the control has none.
+struct ControlHandlers {
+    MouseHandler MouseDown;
+    MouseHandler MouseUp;
+    MouseHandler MouseMove;
+    // A left press and release on the control; for a check box, after its
+    // Value has changed.
+    PlainHandler Click;
 };
 
-// The toolkit's operations. A backend owns the FormState.
+// A program's handlers, bound to the description's controls by name.
+class FormHandlers {
+public:
+    explicit FormHandlers(const FormDescription& description)
+        : controls(description.controls.size()), description_(&description) {}
+
+    // The handlers of the named control (std::logic_error for an unknown name).
+    ControlHandlers& on(std::string_view control_name) {
+        return controls[description_->index_of(control_name)];
+    }
+
+    PlainHandler Load;
+    MouseHandler MouseMove;                 // moves over the form's own surface
+    std::vector<ControlHandlers> controls;  // by control index
+
+private:
+    const FormDescription* description_;
+};
+
+// The toolkit's operations, as a program's handlers call them.
 class Toolkit {
 public:
     Toolkit() = default;
@@ -203,9 +230,10 @@ public:
     virtual ~Toolkit() = default;
 
     virtual FormState& form() = 0;
-    Control& control(ControlId id) { return form().control(id); }
+    Control& control(std::size_t index) { return form().control(index); }
+    Control& control(std::string_view name) { return form().control(name); }
 
-    // True when another copy of the launcher is running.
+    // True when another copy of the program is running.
     virtual bool Previous_Instance() = 0;
     // Ends the process at once. (A fake records it and returns; callers return
     // straight after.)
@@ -223,12 +251,20 @@ public:
     // Creates or empties the file and writes each line plus CR LF. False when
     // the file could not be written.
     virtual bool Write_Text_File(const std::string& path, const std::vector<std::string>& lines) = 0;
-    // Shows the window at the form's last Left and Top (called by the toolkit
-    // after Form_Load when the window is still loaded).
+    // Shows the window at the form's last Left and Top (called by the engine
+    // after the load handler when the window is still loaded).
     virtual void Show_Window() = 0;
-    // One line for whoever prepares a medium: standard error on Linux, the
-    // debugger output on Windows. Never shown to the user.
+    // One line for whoever prepares a medium, written as given: standard
+    // error on Linux, the debugger output on Windows. Never shown to the user.
     virtual void Report(const std::string& line) = 0;
+
+    // Why the window was not shown, or what failed, in the one form every
+    // such line has: "PROGRAM: not shown: WHY", "PROGRAM: failed: WHAT".
+    void Report_Not_Shown(const std::string& why);
+    void Report_Failure(const std::string& what);
 };
+
+// The one place a report line is formed.
+std::string Report_Line(const char* program, const char* outcome, const std::string& text);
 
 }  // namespace host

@@ -4,7 +4,6 @@
 // exactly that flag is True (none for 0). Every move after the first over a
 // button, and every background move with nothing lit, costs one flag test.
 #include "launcher/form1.h"
-#include "launcher/report.h"
 
 namespace launcher {
 
@@ -34,21 +33,20 @@ void Form1::Set_Hover_Flag(std::int32_t index) {
 // file replaced on disk shows at the next entry or exit. A file that cannot be
 // read leaves the picture as it was; the bookkeeping goes on as if it had
 // changed, and one line says what failed.
-static void Load_Exit_Art(host::Toolkit& toolkit, const char* path) {
+static void Load_Exit_Art(host::Toolkit& toolkit, host::Control& image11, const char* path) {
     host::PictureRef picture = toolkit.Load_Picture(path);
     if (picture)
-        toolkit.control(host::ControlId::Image11).set_Picture(std::move(picture));
+        image11.set_Picture(std::move(picture));
     else
-        Report_Failure(toolkit, std::string("cannot load the picture ") + path);
+        toolkit.Report_Failure(std::string("cannot load the picture ") + path);
 }
 
 void Form1::Appear_Flag(std::int32_t index) {
     switch (index) {
         case 1:
-            toolkit_.control(host::ControlId::Image1)
-                .set_Picture(toolkit_.control(host::ControlId::Image3).Picture());
+            toolkit_.control(Image1_).set_Picture(toolkit_.control(Image3_).Picture());
             break;
-        case 11: Load_Exit_Art(toolkit_, kExitHighlightArt); break;
+        case 11: Load_Exit_Art(toolkit_, toolkit_.control(Image11_), kExitHighlightArt); break;
         default: break;  // the background and Image2 have no art
     }
 }
@@ -57,10 +55,9 @@ void Form1::Disappear_Flag(std::int32_t index) {
     Play_Sound(kHighlightSound, host::kSndAsync);
     switch (index) {
         case 1:
-            toolkit_.control(host::ControlId::Image1)
-                .set_Picture(toolkit_.control(host::ControlId::Image4).Picture());
+            toolkit_.control(Image1_).set_Picture(toolkit_.control(Image4_).Picture());
             break;
-        case 11: Load_Exit_Art(toolkit_, kExitNormalArt); break;
+        case 11: Load_Exit_Art(toolkit_, toolkit_.control(Image11_), kExitNormalArt); break;
         default: break;
     }
 }

@@ -3,7 +3,6 @@
 // The handlers keep no record of a press: the toolkit hands each release to
 // the control that took the press, and reports every press as a press.
 #include "launcher/form1.h"
-#include "launcher/report.h"
 #include "launcher/web_pages.h"
 
 namespace launcher {
@@ -15,7 +14,7 @@ constexpr const char* kPressSound = "\\KEVO\\A1_06121.WAV";
 
 }  // namespace
 
-void Form1::Press(host::ControlId id, const host::MouseArgs& args, std::uint32_t sound_flags) {
+void Form1::Press(std::size_t id, const host::MouseArgs& args, std::uint32_t sound_flags) {
     if (args.Button != host::kLeftButton) return;
     host::Control& control = toolkit_.control(id);
     control.set_Top(control.Top() + kPressOffset);
@@ -23,7 +22,7 @@ void Form1::Press(host::ControlId id, const host::MouseArgs& args, std::uint32_t
     Play_Sound(kPressSound, sound_flags);
 }
 
-bool Form1::Release(host::ControlId id, const host::MouseArgs& args) {
+bool Form1::Release(std::size_t id, const host::MouseArgs& args) {
     if (args.Button != host::kLeftButton) return false;
     host::Control& control = toolkit_.control(id);
     control.set_Top(control.Top() - kPressOffset);
@@ -33,23 +32,23 @@ bool Form1::Release(host::ControlId id, const host::MouseArgs& args) {
 
 static void Open_Page(host::Toolkit& toolkit, const std::string& command_line) {
     if (!toolkit.Run_Command(command_line, host::kWindowStyleNormalFocus))
-        Report_Failure(toolkit, "cannot run " + command_line);
+        toolkit.Report_Failure("cannot run " + command_line);
 }
 
-void Form1::Image1_MouseDown(const host::MouseArgs& args) { Press(host::ControlId::Image1, args, host::kSndAsync); }
-void Form1::Image2_MouseDown(const host::MouseArgs& args) { Press(host::ControlId::Image2, args, host::kSndAsync); }
+void Form1::Image1_MouseDown(const host::MouseArgs& args) { Press(Image1_, args, host::kSndAsync); }
+void Form1::Image2_MouseDown(const host::MouseArgs& args) { Press(Image2_, args, host::kSndAsync); }
 // The exit button's sound ends before its press handler returns.
-void Form1::Image11_MouseDown(const host::MouseArgs& args) { Press(host::ControlId::Image11, args, host::kSndSync); }
+void Form1::Image11_MouseDown(const host::MouseArgs& args) { Press(Image11_, args, host::kSndSync); }
 
 void Form1::Image1_MouseUp(const host::MouseArgs& args) {
-    if (Release(host::ControlId::Image1, args)) Open_Page(toolkit_, Product_Page_Command(Lang_ID));
+    if (Release(Image1_, args)) Open_Page(toolkit_, Product_Page_Command(Lang_ID));
 }
 
 void Form1::Image2_MouseUp(const host::MouseArgs& args) {
-    if (Release(host::ControlId::Image2, args)) Open_Page(toolkit_, Home_Page_Command());
+    if (Release(Image2_, args)) Open_Page(toolkit_, Home_Page_Command());
 }
 
-void Form1::Image11_MouseUp(const host::MouseArgs& args) { Release(host::ControlId::Image11, args); }
+void Form1::Image11_MouseUp(const host::MouseArgs& args) { Release(Image11_, args); }
 
 void Form1::Image11_Click() { toolkit_.Close_Window(); }
 

@@ -2,7 +2,6 @@
 
 namespace launcher {
 
-using host::ControlId;
 using host::ControlKind;
 using host::Cursor;
 
@@ -11,6 +10,7 @@ const host::FormDescription& Form1_Description() {
     // exactly as large as its picture. Image11 lies below the client area
     // (6130 > 5355) and only shows in a window made taller.
     static const host::FormDescription description{
+        .program = "launcher",
         .caption = "Halvex Web Guard 2009",
         .client_width = 11100,
         .client_height = 5355,
@@ -23,20 +23,20 @@ const host::FormDescription& Form1_Description() {
         .hand_hot_x = 12,  // the fingertip
         .hand_hot_y = 1,
         .check_ground_colour = 0xFF8000,
-        .controls = {{
-            {ControlId::Check1, "Check1", ControlKind::CheckBox, 160, 5040, 200, 210, nullptr, 0, 0,
+        .controls = {
+            {"Check1", ControlKind::CheckBox, 160, 5040, 200, 210, nullptr, 0, 0,
              Cursor::Arrow},
-            {ControlId::Image2, "Image2", ControlKind::PictureBox, 9120, 360, 1095, 735, nullptr, 0,
+            {"Image2", ControlKind::PictureBox, 9120, 360, 1095, 735, nullptr, 0,
              0, Cursor::Hand},
-            {ControlId::Image4, "Image4", ControlKind::PictureBox, 2520, 4680, 2400, 510,
+            {"Image4", ControlKind::PictureBox, 2520, 4680, 2400, 510,
              kDownloadNormalPicture, 160, 34, Cursor::Arrow},
-            {ControlId::Image3, "Image3", ControlKind::PictureBox, 5160, 4680, 2400, 510,
+            {"Image3", ControlKind::PictureBox, 5160, 4680, 2400, 510,
              kDownloadHighlightPicture, 160, 34, Cursor::Arrow},
-            {ControlId::Image1, "Image1", ControlKind::PictureBox, 7680, 4680, 2400, 510,
+            {"Image1", ControlKind::PictureBox, 7680, 4680, 2400, 510,
              kDownloadNormalPicture, 160, 34, Cursor::Hand},
-            {ControlId::Image11, "Image11", ControlKind::PictureBox, 0, 6130, 1635, 840,
+            {"Image11", ControlKind::PictureBox, 0, 6130, 1635, 840,
              kExitPicture, 109, 56, Cursor::Arrow},
-        }},
+        },
     };
     return description;
 }

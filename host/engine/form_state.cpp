@@ -6,13 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <stdexcept>
 #include <string_view>
 
 namespace host {
 
-Control::Control(FormState& form, const ControlDescription& description, PictureRef picture)
-    : form_(form),
-      id_(description.id),
+Control::Control(FormState& form, std::size_t index, const ControlDescription& description,
+                 PictureRef picture)
+    : form_(&form),
+      index_(index),
       name_(description.name),
       kind_(description.kind),
       cursor_(description.cursor),
@@ -21,15 +23,19 @@ Control::Control(FormState& form, const ControlDescription& description, Picture
       width_(description.width),
       height_(description.height),
       picture_(std::move(picture)) {
+    fit_picture();
+}
+
+void Control::fit_picture() {
     // The described sizes are those of the pictures at 15 twips a pixel; at
     // another density a picture keeps its pixels and its control follows.
     if (picture_ && picture_->width > 0 && picture_->height > 0) {
-        width_ = static_cast<float>(picture_->width) * form.twips_per_pixel_x();
-        height_ = static_cast<float>(picture_->height) * form.twips_per_pixel_y();
+        width_ = static_cast<float>(picture_->width) * form_->twips_per_pixel_x();
+        height_ = static_cast<float>(picture_->height) * form_->twips_per_pixel_y();
     }
 }
 
-void Control::changed() { form_.mark_dirty(); }
+void Control::changed() { form_->mark_dirty(); }
 
 void Control::set_Left(float twips) {
     if (twips == left_) return;
@@ -52,10 +58,7 @@ void Control::set_Visible(bool visible) {
 void Control::set_Picture(PictureRef picture) {
     if (picture == picture_) return;
     picture_ = std::move(picture);
-    if (picture_ && picture_->width > 0 && picture_->height > 0) {
-        width_ = static_cast<float>(picture_->width) * form_.twips_per_pixel_x();
-        height_ = static_cast<float>(picture_->height) * form_.twips_per_pixel_y();
-    }
+    fit_picture();
     changed();
 }
 
@@ -63,6 +66,24 @@ void Control::set_Value(std::int16_t value) {
     if (value == value_) return;
     value_ = value;
     changed();
+}
+
+std::size_t FormDescription::index_of(std::string_view name) const {
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        if (name == controls[i].name) return i;
+    throw std::logic_error("no control named " + std::string(name));
+}
+
+std::string Report_Line(const char* program, const char* outcome, const std::string& text) {
+    return std::string(program) + ": " + outcome + ": " + text;
+}
+
+void Toolkit::Report_Not_Shown(const std::string& why) {
+    Report(Report_Line(form().description().program, "not shown", why));
+}
+
+void Toolkit::Report_Failure(const std::string& what) {
+    Report(Report_Line(form().description().program, "failed", what));
 }
 
 namespace {
@@ -85,7 +106,7 @@ FormState::FormState(const FormDescription& description, float twips_per_pixel_x
     // One picture object per embedded name: controls that start with the same
     // art share it, as assigning one control's picture to another does.
     std::map<std::string_view, PictureRef> by_name;
-    controls_.reserve(kControlCount);
+    controls_.reserve(description.controls.size());
     for (const ControlDescription& c : description.controls) {
         PictureRef picture;
         if (c.picture != nullptr) {
@@ -93,8 +114,16 @@ FormState::FormState(const FormDescription& description, float twips_per_pixel_x
             if (!shared) shared = placeholder(c.picture, c.picture_width, c.picture_height);
             picture = shared;
         }
-        controls_.emplace_back(*this, c, std::move(picture));
+        controls_.emplace_back(*this, controls_.size(), c, std::move(picture));
     }
+    dirty_ = true;
+}
+
+void FormState::set_twips_per_pixel(float x, float y) {
+    if (x == tpp_x_ && y == tpp_y_) return;
+    tpp_x_ = x;
+    tpp_y_ = y;
+    for (Control& c : controls_) c.fit_picture();
     dirty_ = true;
 }
 

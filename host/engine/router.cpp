@@ -2,7 +2,7 @@
 
 namespace host {
 
-Router::Router(FormState& form, FormEvents& events) : form_(form), events_(events) {}
+Router::Router(FormState& form, const FormHandlers& handlers) : form_(form), handlers_(handlers) {}
 
 const Control* Router::control_at(int x, int y) const {
     // A pixel belongs to a control when the pixel's top left corner lies in
@@ -42,23 +42,14 @@ MouseArgs Router::args_for(const Control* target, std::int16_t button, int x, in
 
 void Router::pointer_moved(int x, int y, std::int16_t buttons_held, std::int16_t shift) {
     if (form_.closed()) return;
+    // While the form's surface holds the capture, its moves stay the form's.
     const Control* target = capture_ ? capture_->control : control_at(x, y);
-    if (capture_ && target == nullptr) {
-        // The form's surface holds the capture: its moves stay the form's.
-        events_.Form_MouseMove(args_for(nullptr, buttons_held, x, y, shift));
-        return;
-    }
     const MouseArgs args = args_for(target, buttons_held, x, y, shift);
     if (target == nullptr) {
-        events_.Form_MouseMove(args);
+        if (handlers_.MouseMove) handlers_.MouseMove(args);
         return;
     }
-    switch (target->id()) {
-        case ControlId::Image1: events_.Image1_MouseMove(args); break;
-        case ControlId::Image2: events_.Image2_MouseMove(args); break;
-        case ControlId::Image11: events_.Image11_MouseMove(args); break;
-        default: break;  // the check box and the art holders have no move handler
-    }
+    if (const auto& handler = handlers_of(*target).MouseMove) handler(args);
 }
 
 void Router::button_pressed(std::int16_t button, int x, int y, std::int16_t shift) {
@@ -67,52 +58,45 @@ void Router::button_pressed(std::int16_t button, int x, int y, std::int16_t shif
     if (!capture_) capture_ = Capture{target, 0};
     capture_->held = static_cast<std::int16_t>(capture_->held | button);
     if (target == nullptr) return;  // the form has no press handler
-    const MouseArgs args = args_for(target, button, x, y, shift);
-    switch (target->id()) {
-        case ControlId::Image1: events_.Image1_MouseDown(args); break;
-        case ControlId::Image2: events_.Image2_MouseDown(args); break;
-        case ControlId::Image11: events_.Image11_MouseDown(args); break;
-        default: break;
-    }
+    if (const auto& handler = handlers_of(*target).MouseDown)
+        handler(args_for(target, button, x, y, shift));
 }
 
 void Router::button_released(std::int16_t button, int x, int y, std::int16_t shift) {
     if (form_.closed()) return;
-    const Control* target = capture_ ? capture_->control : control_at(x, y);
+    // A release whose press began outside the window (or was never seen)
+    // belongs to nobody here: it neither lifts a button nor runs an action.
+    if (!capture_ || (capture_->held & button) == 0) return;
+    const Control* target = capture_->control;
     // A click is a left press and release on the same control.
-    const bool click = capture_ && (capture_->held & button) != 0 && button == kLeftButton &&
-                       control_at(x, y) == target;
-    if (capture_) {
-        capture_->held = static_cast<std::int16_t>(capture_->held & ~button);
-        if (capture_->held == 0) capture_.reset();
-    }
+    const bool click = button == kLeftButton && control_at(x, y) == target;
+    capture_->held = static_cast<std::int16_t>(capture_->held & ~button);
+    if (capture_->held == 0) capture_.reset();
     if (target == nullptr) return;
-    const MouseArgs args = args_for(target, button, x, y, shift);
-    switch (target->id()) {
-        case ControlId::Image1: events_.Image1_MouseUp(args); break;
-        case ControlId::Image2: events_.Image2_MouseUp(args); break;
-        case ControlId::Image11:
-            events_.Image11_MouseUp(args);
-            if (click && !form_.closed()) events_.Image11_Click();
-            break;
-        case ControlId::Check1:
-            if (click) toggle_check_box(form_.control(ControlId::Check1));
-            break;
-        default: break;
-    }
+    const ControlHandlers& handlers = handlers_of(*target);
+    if (handlers.MouseUp) handlers.MouseUp(args_for(target, button, x, y, shift));
+    if (!click || form_.closed()) return;
+    if (target->kind() == ControlKind::CheckBox)
+        toggle_check_box(form_.control(target->index()));
+    else if (handlers.Click)
+        handlers.Click();
 }
 
 void Router::space_released() {
     if (form_.closed() || capture_) return;
-    Control& box = form_.control(ControlId::Check1);
-    if (box.Visible()) toggle_check_box(box);
+    // The check box is the one control that takes the focus.
+    for (Control& control : form_.controls()) {
+        if (control.kind() != ControlKind::CheckBox) continue;
+        if (control.Visible()) toggle_check_box(control);
+        return;
+    }
 }
 
 void Router::toggle_check_box(Control& box) {
     // A user's click moves a ticked or grayed box to unticked, an unticked
     // one to ticked; Value already holds the new state when the handler runs.
     box.set_Value(box.Value() == 0 ? 1 : 0);
-    events_.Check1_Click();
+    if (const auto& handler = handlers_of(box).Click) handler();
 }
 
 }  // namespace host

@@ -32,7 +32,6 @@
 
 namespace {
 
-using host::ControlId;
 
 // Pixels inside Image1 (512..671 x 312..345) and on the bare poster.
 constexpr int kButtonX = 520, kButtonY = 320;
@@ -42,22 +41,20 @@ constexpr int kSpread = 64;  // moves walk across this many pixels
 constexpr const char* kClk = "\\Lumar\\Clk11.jpg";
 constexpr const char* kBtn = "\\Lumar\\Btn11.jpg";
 
-class EmptyEvents final : public host::FormEvents {
-public:
-    void Form_Load() override {}
-    void Form_MouseMove(const host::MouseArgs&) override {}
-    void Image1_MouseDown(const host::MouseArgs&) override {}
-    void Image1_MouseUp(const host::MouseArgs&) override {}
-    void Image1_MouseMove(const host::MouseArgs&) override {}
-    void Image2_MouseDown(const host::MouseArgs&) override {}
-    void Image2_MouseUp(const host::MouseArgs&) override {}
-    void Image2_MouseMove(const host::MouseArgs&) override {}
-    void Image11_MouseDown(const host::MouseArgs&) override {}
-    void Image11_MouseUp(const host::MouseArgs&) override {}
-    void Image11_MouseMove(const host::MouseArgs&) override {}
-    void Image11_Click() override {}
-    void Check1_Click() override {}
-};
+// Handlers that do nothing, bound to the same controls and events as the
+// launcher's.
+host::FormHandlers Empty_Handlers(const host::FormDescription& description) {
+    host::FormHandlers handlers(description);
+    handlers.Load = [] {};
+    handlers.MouseMove = [](const host::MouseArgs&) {};
+    for (const char* name : {"Image1", "Image2", "Image11"}) {
+        host::ControlHandlers& control = handlers.on(name);
+        control.MouseDown = control.MouseUp = control.MouseMove = [](const host::MouseArgs&) {};
+    }
+    handlers.on("Image11").Click = [] {};
+    handlers.on("Check1").Click = [] {};
+    return handlers;
+}
 
 // A started window on the fakes, its handlers either the launcher's or empty.
 struct Window {
@@ -65,16 +62,16 @@ struct Window {
         toolkit.picture_files[kClk] = fakes::Solid_Picture(109, 56, 0xFF00FF00u, kClk);
         toolkit.picture_files[kBtn] = fakes::Solid_Picture(109, 56, 0xFF0000FFu, kBtn);
         if (launcher_logic) {
-            events = std::make_unique<launcher::Form1>(toolkit, system);
+            form = std::make_unique<launcher::Form1>(toolkit.engine(), system);
+            toolkit.Start(form->Handlers());
         } else {
-            events = std::make_unique<EmptyEvents>();
+            toolkit.Start(Empty_Handlers(toolkit.form().description()));
         }
-        toolkit.Start(*events);
         if (!launcher_logic) {
             // What the launcher's load handler leaves: the art holders hidden,
             // so both routers hit-test the same visible controls.
-            toolkit.control(ControlId::Image3).set_Visible(false);
-            toolkit.control(ControlId::Image4).set_Visible(false);
+            toolkit.control("Image3").set_Visible(false);
+            toolkit.control("Image4").set_Visible(false);
         }
         host::compose(toolkit.form(), frame);
     }
@@ -90,7 +87,7 @@ struct Window {
 
     fakes::FakeSystem system;
     fakes::FakeToolkit toolkit;
-    std::unique_ptr<host::FormEvents> events;
+    std::unique_ptr<launcher::Form1> form;  // null for the empty handlers
     host::Frame frame;
     std::size_t redraws = 0;
 };
@@ -192,7 +189,7 @@ int main(int argc, char** argv) {
         if (s.redraws != 0 || s.reads != 0) status = 1;
     }
     // The launcher's Form1 must really have been lit by the first entry.
-    const auto* form = dynamic_cast<const launcher::Form1*>(scenarios[0].window->events.get());
+    const launcher::Form1* form = scenarios[0].window->form.get();
     if (form == nullptr || form->Cur_Index != 1) {
         std::printf("FAIL: the pointer never entered Image1\n");
         status = 1;

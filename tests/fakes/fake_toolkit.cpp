@@ -1,11 +1,51 @@
 #include "fakes/fake_toolkit.h"
 
-#include <stdexcept>
-
 namespace fakes {
 
+host::PictureRef FakeBackend::Load_Picture(const std::string& path) {
+    loaded_paths.push_back(path);
+    const auto it = picture_files.find(path);
+    return it == picture_files.end() ? nullptr : it->second;
+}
+
+bool FakeBackend::Run_Command(const std::string& command_line, int window_style) {
+    commands.emplace_back(command_line, window_style);
+    if (on_command) on_command(command_line);
+    return command_result;
+}
+
+bool FakeBackend::Write_Text_File(const std::string& path, const std::vector<std::string>& lines) {
+    if (!write_result) return false;
+    written_files[path] = lines;
+    return true;
+}
+
+bool FakeBackend::Decode_Embedded(const std::string& name, host::Picture& picture, std::string& error) {
+    // The described size travels in the picture the engine hands over.
+    if (picture.width <= 0 || picture.height <= 0) {
+        error = "no such picture: " + name;
+        return false;
+    }
+    picture.argb.assign(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height),
+                        0xFF808080u);
+    return true;
+}
+
+bool FakeBackend::Open_Window(const host::WindowPlacement& where) {
+    if (!open_result) return false;
+    shown = true;
+    placement = where;
+    return true;
+}
+
+void FakeBackend::Present(host::FormState& form) {
+    ++presents;
+    host::compose(form, frame);
+}
+
 FakeToolkit::FakeToolkit(const host::FormDescription& description, float twips_per_pixel)
-    : form_(description, twips_per_pixel, twips_per_pixel) {
+    : engine_(description, *this) {
+    engine_.form().set_twips_per_pixel(twips_per_pixel, twips_per_pixel);
     metrics.twips_per_pixel_x = twips_per_pixel;
     metrics.twips_per_pixel_y = twips_per_pixel;
     Set_Screen(1024, 768);
@@ -16,34 +56,9 @@ void FakeToolkit::Set_Screen(int width, int height) {
     metrics.height_twips = static_cast<float>(height) * metrics.twips_per_pixel_y;
 }
 
-host::PictureRef FakeToolkit::Load_Picture(const std::string& path) {
-    loaded_paths.push_back(path);
-    const auto it = picture_files.find(path);
-    return it == picture_files.end() ? nullptr : it->second;
-}
-
-bool FakeToolkit::Run_Command(const std::string& command_line, int window_style) {
-    commands.emplace_back(command_line, window_style);
-    if (on_command) on_command(command_line);
-    return command_result;
-}
-
-bool FakeToolkit::Write_Text_File(const std::string& path, const std::vector<std::string>& lines) {
-    if (!write_result) return false;
-    written_files[path] = lines;
-    return true;
-}
-
-void FakeToolkit::Start(host::FormEvents& events) {
-    events_ = &events;
-    events.Form_Load();
-    if (!ended && !form_.closed()) Show_Window();
-}
-
-host::Router& FakeToolkit::router() {
-    if (events_ == nullptr) throw std::logic_error("Start the toolkit before sending input");
-    if (!router_) router_ = std::make_unique<host::Router>(form_, *events_);
-    return *router_;
+void FakeToolkit::Start(host::FormHandlers handlers) {
+    handlers_.emplace(std::move(handlers));
+    engine_.Start(*handlers_);
 }
 
 host::PictureRef Solid_Picture(int width, int height, std::uint32_t argb, std::string source) {

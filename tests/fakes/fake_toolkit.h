@@ -1,42 +1,42 @@
-// An in-memory toolkit: the shared engine's form and router with chosen
-// screen metrics, scripted picture files, and every command, file write and
-// report recorded. Pointer and key input go through the real router.
+// The real engine over an in-memory backend: chosen screen metrics, scripted
+// picture files, and every command, file write, report and window operation
+// recorded. Input goes through the engine's real router.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/engine/backend.h"
 #include "host/engine/compositor.h"
-#include "host/engine/router.h"
+#include "host/engine/engine.h"
 #include "host/toolkit.h"
 
 namespace fakes {
 
-class FakeToolkit final : public host::Toolkit {
+class FakeBackend : public host::Backend {
 public:
-    explicit FakeToolkit(const host::FormDescription& description, float twips_per_pixel = 15);
-
-    host::FormState& form() override { return form_; }
     bool Previous_Instance() override { return another_copy; }
     void End_Program() override { ended = true; }
-    void Close_Window() override { form_.close(); }
     host::ScreenMetrics Screen_Metrics() override { return metrics; }
     host::PictureRef Load_Picture(const std::string& path) override;
     bool Run_Command(const std::string& command_line, int window_style) override;
     bool Write_Text_File(const std::string& path, const std::vector<std::string>& lines) override;
-    void Show_Window() override { shown = true; }
-    void Report(const std::string& line) override { reports.push_back(line); }
+    void Write_Report_Line(const std::string& line) override { reports.push_back(line); }
 
-    // The toolkit's start: load handler, then the window unless it ended.
-    void Start(host::FormEvents& events);
-    host::Router& router();
-
-    // Pixels of the screen, at this toolkit's density.
-    void Set_Screen(int width, int height);
+    // Embedded pictures decode to a grey of their described size.
+    bool Decode_Embedded(const std::string& name, host::Picture& picture, std::string& error) override;
+    bool Open_Window(const host::WindowPlacement& placement) override;
+    void Finish_Window(const host::FormDescription&) override {}
+    void Present(host::FormState& form) override;
+    // No native events: the pump ends at once (tests send input themselves).
+    bool Wait_Events() override { return false; }
+    void Set_Cursor(host::Cursor cursor) override { cursor_shown = cursor; }
+    void Destroy_Window() override { destroyed = true; }
 
     // Scripted state.
     bool another_copy = false;
@@ -45,19 +45,40 @@ public:
     bool command_result = true;
     std::function<void(const std::string&)> on_command;  // runs when a command is handed over
     bool write_result = true;
+    bool open_result = true;
 
     // Recorded.
     bool ended = false;
     bool shown = false;
+    bool destroyed = false;
+    std::optional<host::WindowPlacement> placement;
+    std::size_t presents = 0;
+    host::Frame frame;  // the last frame presented
+    host::Cursor cursor_shown = host::Cursor::Arrow;
     std::vector<std::string> loaded_paths;
     std::vector<std::pair<std::string, int>> commands;
     std::map<std::string, std::vector<std::string>> written_files;
     std::vector<std::string> reports;
+};
+
+class FakeToolkit : public FakeBackend {
+public:
+    explicit FakeToolkit(const host::FormDescription& description, float twips_per_pixel = 15);
+
+    host::Engine& engine() { return engine_; }
+    host::FormState& form() { return engine_.form(); }
+    host::Control& control(std::string_view name) { return engine_.control(name); }
+
+    // The engine's start: load handler, then the window unless it ended.
+    void Start(host::FormHandlers handlers);
+    host::Router& router() { return engine_.router(); }
+
+    // Pixels of the screen, at this toolkit's density.
+    void Set_Screen(int width, int height);
 
 private:
-    host::FormState form_;
-    host::FormEvents* events_ = nullptr;
-    std::unique_ptr<host::Router> router_;
+    host::Engine engine_;
+    std::optional<host::FormHandlers> handlers_;
 };
 
 // A picture of one colour, for tests that look at frames.

@@ -151,31 +151,11 @@ TEST(DetectionKeyTest, RefusedReadEndsTheWalk) {
     EXPECT_EQ(system.open_key_count(), 0u);
 }
 
-// Only what the gate uses of the toolkit: Close_Window and Report.
-class GateToolkit : public host::Toolkit {
-public:
-    int close_calls = 0;
-    std::vector<std::string> reports;
-
-    host::FormState& form() override { throw std::logic_error("the gate has no use for the form"); }
-    bool Previous_Instance() override { return false; }
-    void End_Program() override {}
-    void Close_Window() override { ++close_calls; }
-    host::ScreenMetrics Screen_Metrics() override { return {}; }
-    host::PictureRef Load_Picture(const std::string&) override { return nullptr; }
-    bool Run_Command(const std::string&, int) override { return false; }
-    bool Write_Text_File(const std::string&, const std::vector<std::string>&) override {
-        return false;
-    }
-    void Show_Window() override {}
-    void Report(const std::string& line) override { reports.push_back(line); }
-};
-
-TEST(InstalledSuiteGateTest, ClosesTheWindowOnlyFor2009Without2008) {
+TEST(InstalledSuiteGateTest, StaysHiddenOnlyFor2009Without2008) {
     struct GateCase {
         const char* what;
         bool has_2008, has_2009;
-        bool closed;
+        bool hidden;
         std::size_t keys_opened;  // 2008 is asked first; 2009 only when 2008 is absent
     };
     const GateCase cases[] = {
@@ -192,15 +172,8 @@ TEST(InstalledSuiteGateTest, ClosesTheWindowOnlyFor2009Without2008) {
             system.add_value(k2009Key, kName);
             system.add_value(k2009Key, kVersion);
         }
-        GateToolkit toolkit;
-
-        EXPECT_EQ(Installed_Suite_Gate(system, toolkit), c.closed);
-        EXPECT_EQ(toolkit.close_calls, c.closed ? 1 : 0);
-        ASSERT_EQ(toolkit.reports.size(), c.closed ? 1u : 0u);
-        if (c.closed) {
-            EXPECT_EQ(toolkit.reports[0].rfind("launcher: not shown: ", 0), 0u) << toolkit.reports[0];
-            EXPECT_NE(toolkit.reports[0].find("2009"), std::string::npos) << toolkit.reports[0];
-        }
+        EXPECT_EQ(Installed_Suite_Gate(system), c.hidden ? Gate_Decision::Stay_Hidden
+                                                         : Gate_Decision::Show);
         const auto opens = system.calls_of(RegCall::Kind::Open);
         ASSERT_EQ(opens.size(), c.keys_opened);
         EXPECT_EQ(opens[0].key_path, k2008Key);

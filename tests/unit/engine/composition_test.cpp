@@ -6,7 +6,6 @@
 
 namespace {
 
-using host::ControlId;
 
 constexpr std::uint32_t kPoster = 0xFF102030u;
 constexpr std::uint32_t kButton = 0xFF0000FFu;
@@ -33,8 +32,8 @@ class CompositionTest : public ::testing::Test {
 protected:
     CompositionTest() : toolkit(launcher::Form1_Description()) {
         Decode_Test_Art(toolkit.form());
-        toolkit.control(ControlId::Image3).set_Visible(false);
-        toolkit.control(ControlId::Image4).set_Visible(false);
+        toolkit.control("Image3").set_Visible(false);
+        toolkit.control("Image4").set_Visible(false);
     }
     host::Frame compose() {
         host::Frame frame;
@@ -73,20 +72,20 @@ TEST_F(CompositionTest, HiddenHoldersAreNotDrawnAndTheLogoHotSpotDrawsNothing) {
 TEST_F(CompositionTest, SharedPictureShowsAtOnceAndOnlyRealChangesAskForARedraw) {
     compose();
     EXPECT_FALSE(toolkit.form().needs_redraw());
-    host::Control& image1 = toolkit.control(ControlId::Image1);
-    image1.set_Picture(toolkit.control(ControlId::Image4).Picture());  // the same object
+    host::Control& image1 = toolkit.control("Image1");
+    image1.set_Picture(toolkit.control("Image4").Picture());  // the same object
     image1.set_Left(image1.Left());
     EXPECT_FALSE(toolkit.form().needs_redraw());
 
-    image1.set_Picture(toolkit.control(ControlId::Image3).Picture());
+    image1.set_Picture(toolkit.control("Image3").Picture());
     EXPECT_TRUE(toolkit.form().needs_redraw());
-    EXPECT_EQ(image1.Picture().get(), toolkit.control(ControlId::Image3).Picture().get());
+    EXPECT_EQ(image1.Picture().get(), toolkit.control("Image3").Picture().get());
     EXPECT_EQ(compose().at(600, 320), kHighlight);
 }
 
 TEST_F(CompositionTest, CheckBoxSitsOnItsGroundAndShowsItsValue) {
     const host::Frame unticked = compose();
-    toolkit.control(ControlId::Check1).set_Value(1);
+    toolkit.control("Check1").set_Value(1);
     const host::Frame ticked = compose();
     // The control covers pixels 11..23 by 336..349: a 13-pixel box with a
     // border, on its orange ground below it.

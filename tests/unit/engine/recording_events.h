@@ -1,4 +1,5 @@
-// Handlers that only write down what reached them, in order.
+// Handlers that only write down what reached them, in order. They are bound
+// to the same controls and events as the launcher's own.
 #pragma once
 
 #include <string>
@@ -6,28 +7,32 @@
 
 #include "host/toolkit.h"
 
-struct RecordingEvents : host::FormEvents {
+struct RecordingEvents {
     std::vector<std::string> log;
     host::FormState* form = nullptr;  // when set, Check1_Click records the box's value
 
-    void add(const std::string& what, const host::MouseArgs& a) {
-        log.push_back(what + " b" + std::to_string(a.Button));
+    host::MouseHandler recorder(std::string what) {
+        return [this, what](const host::MouseArgs& a) {
+            log.push_back(what + " b" + std::to_string(a.Button));
+        };
     }
-    void Form_Load() override { log.push_back("Form_Load"); }
-    void Form_MouseMove(const host::MouseArgs& a) override { add("Form_MouseMove", a); }
-    void Image1_MouseDown(const host::MouseArgs& a) override { add("Image1_MouseDown", a); }
-    void Image1_MouseUp(const host::MouseArgs& a) override { add("Image1_MouseUp", a); }
-    void Image1_MouseMove(const host::MouseArgs& a) override { add("Image1_MouseMove", a); }
-    void Image2_MouseDown(const host::MouseArgs& a) override { add("Image2_MouseDown", a); }
-    void Image2_MouseUp(const host::MouseArgs& a) override { add("Image2_MouseUp", a); }
-    void Image2_MouseMove(const host::MouseArgs& a) override { add("Image2_MouseMove", a); }
-    void Image11_MouseDown(const host::MouseArgs& a) override { add("Image11_MouseDown", a); }
-    void Image11_MouseUp(const host::MouseArgs& a) override { add("Image11_MouseUp", a); }
-    void Image11_MouseMove(const host::MouseArgs& a) override { add("Image11_MouseMove", a); }
-    void Image11_Click() override { log.push_back("Image11_Click"); }
-    void Check1_Click() override {
-        log.push_back(form ? "Check1_Click value " +
-                                 std::to_string(form->control(host::ControlId::Check1).Value())
-                           : "Check1_Click");
+
+    host::FormHandlers Bind(const host::FormDescription& description) {
+        host::FormHandlers handlers(description);
+        handlers.Load = [this] { log.push_back("Form_Load"); };
+        handlers.MouseMove = recorder("Form_MouseMove");
+        for (const char* name : {"Image1", "Image2", "Image11"}) {
+            host::ControlHandlers& control = handlers.on(name);
+            control.MouseDown = recorder(std::string(name) + "_MouseDown");
+            control.MouseUp = recorder(std::string(name) + "_MouseUp");
+            control.MouseMove = recorder(std::string(name) + "_MouseMove");
+        }
+        handlers.on("Image11").Click = [this] { log.push_back("Image11_Click"); };
+        handlers.on("Check1").Click = [this] {
+            log.push_back(form ? "Check1_Click value " +
+                                     std::to_string(form->control("Check1").Value())
+                               : "Check1_Click");
+        };
+        return handlers;
     }
 };

@@ -10,16 +10,18 @@
 
 namespace {
 
-using host::ControlId;
 using Log = std::vector<std::string>;
 
 class RoutingTest : public ::testing::Test {
 protected:
-    RoutingTest() : toolkit(launcher::Form1_Description()), router(toolkit.form(), events) {
+    RoutingTest()
+        : toolkit(launcher::Form1_Description()),
+          handlers(events.Bind(toolkit.form().description())),
+          router(toolkit.form(), handlers) {
         events.form = &toolkit.form();
         // As after loading: the art holders hidden.
-        toolkit.control(ControlId::Image3).set_Visible(false);
-        toolkit.control(ControlId::Image4).set_Visible(false);
+        toolkit.control("Image3").set_Visible(false);
+        toolkit.control("Image4").set_Visible(false);
     }
     void click(int x, int y, std::int16_t button = host::kLeftButton) {
         router.button_pressed(button, x, y, 0);
@@ -28,6 +30,7 @@ protected:
 
     fakes::FakeToolkit toolkit;
     RecordingEvents events;
+    host::FormHandlers handlers;
     host::Router router;
 };
 
@@ -101,7 +104,8 @@ TEST(RoutingTallWindow, ExitButtonGivesDownUpThenClickOnlyForALeftClickOnIt) {
     tall.client_height = 8000;
     fakes::FakeToolkit toolkit(tall);
     RecordingEvents events;
-    host::Router router(toolkit.form(), events);
+    const host::FormHandlers handlers = events.Bind(tall);
+    host::Router router(toolkit.form(), handlers);
 
     router.button_pressed(host::kLeftButton, 50, 430, 0);
     router.button_released(host::kLeftButton, 50, 430, 0);
@@ -120,15 +124,13 @@ TEST(RoutingTallWindow, NothingReachesAClosedWindowNotEvenTheClickAfterAClosingR
     host::FormDescription tall = launcher::Form1_Description();
     tall.client_height = 8000;
     fakes::FakeToolkit toolkit(tall);
-    struct ClosingOnUp : RecordingEvents {
-        host::FormState* state = nullptr;
-        void Image11_MouseUp(const host::MouseArgs& a) override {
-            RecordingEvents::Image11_MouseUp(a);
-            state->close();
-        }
-    } events;
-    events.state = &toolkit.form();
-    host::Router router(toolkit.form(), events);
+    RecordingEvents events;
+    host::FormHandlers handlers = events.Bind(tall);
+    handlers.on("Image11").MouseUp = [&](const host::MouseArgs& a) {
+        events.log.push_back("Image11_MouseUp b" + std::to_string(a.Button));
+        toolkit.form().close();
+    };
+    host::Router router(toolkit.form(), handlers);
     router.button_pressed(host::kLeftButton, 50, 430, 0);
     router.button_released(host::kLeftButton, 50, 430, 0);
     router.pointer_moved(520, 320, 0, 0);
@@ -143,14 +145,14 @@ TEST_F(RoutingTest, CheckBoxClickChangesTheValueBeforeItsHandlerRuns) {
     router.space_released();              // the box has the focus
     EXPECT_EQ(events.log,
               (Log{"Check1_Click value 1", "Check1_Click value 0", "Check1_Click value 1"}));
-    EXPECT_EQ(toolkit.control(ControlId::Check1).Value(), 1);
+    EXPECT_EQ(toolkit.control("Check1").Value(), 1);
 }
 
 TEST_F(RoutingTest, CheckBoxPressReleasedOutsideTheBoxDoesNotToggle) {
     router.button_pressed(host::kLeftButton, 15, 340, 0);
     router.button_released(host::kLeftButton, 100, 340, 0);
     EXPECT_TRUE(events.log.empty());
-    EXPECT_EQ(toolkit.control(ControlId::Check1).Value(), 0);
+    EXPECT_EQ(toolkit.control("Check1").Value(), 0);
 }
 
 TEST_F(RoutingTest, HiddenControlsTakeNoPressAndShowNoHand) {
@@ -164,7 +166,7 @@ TEST_F(RoutingTest, HiddenControlsTakeNoPressAndShowNoHand) {
 }
 
 TEST_F(RoutingTest, MovedControlIsHitAtItsNewPlace) {
-    host::Control& image1 = toolkit.control(ControlId::Image1);
+    host::Control& image1 = toolkit.control("Image1");
     image1.set_Left(image1.Left() + 20 * 15);  // 20 pixels right
     router.pointer_moved(515, 320, 0, 0);
     router.pointer_moved(685, 320, 0, 0);

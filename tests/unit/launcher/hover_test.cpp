@@ -3,7 +3,6 @@
 
 namespace {
 
-using host::ControlId;
 
 constexpr const char* kClk = "\\Lumar\\Clk11.jpg";
 constexpr const char* kBtn = "\\Lumar\\Btn11.jpg";
@@ -38,13 +37,13 @@ protected:
 
     // What Image1 and Image11 show: "normal", "lit" or "start".
     std::string Image1_Art() {
-        const auto& p = control(ControlId::Image1).Picture();
-        if (p == control(ControlId::Image3).Picture()) return "lit";
-        if (p == control(ControlId::Image4).Picture()) return "normal";
+        const auto& p = control("Image1").Picture();
+        if (p == control("Image3").Picture()) return "lit";
+        if (p == control("Image4").Picture()) return "normal";
         return "other";
     }
     std::string Image11_Art() {
-        const auto& p = control(ControlId::Image11).Picture();
+        const auto& p = control("Image11").Picture();
         if (p == toolkit.picture_files[kClk]) return "lit";
         if (p == toolkit.picture_files[kBtn]) return "normal";
         return "start";
@@ -112,16 +111,16 @@ TEST_F(HoverTest, ExitArtIsReadAgainAtEveryEntryAndExit) {
     Move(0);
     toolkit.picture_files[kClk] = fakes::Solid_Picture(109, 56, 0xFF123456u, kClk);  // replaced on disk
     Move(11);
-    EXPECT_EQ(control(ControlId::Image11).Picture(), toolkit.picture_files[kClk]);
+    EXPECT_EQ(control("Image11").Picture(), toolkit.picture_files[kClk]);
     EXPECT_EQ(toolkit.loaded_paths, (std::vector<std::string>{kClk, kBtn, kClk}));
 }
 
 TEST_F(HoverTest, MissingExitArtKeepsThePictureAndTheStateAndSaysWhatFailed) {
     toolkit.picture_files.erase(kClk);
-    const host::PictureRef start = control(ControlId::Image11).Picture();
+    const host::PictureRef start = control("Image11").Picture();
     Move(11);  // the invariant holds as if the art had changed
     EXPECT_EQ(form.Cur_Index, 11);
-    EXPECT_EQ(control(ControlId::Image11).Picture(), start);
+    EXPECT_EQ(control("Image11").Picture(), start);
     ASSERT_EQ(toolkit.reports.size(), 1u);
     EXPECT_NE(toolkit.reports[0].find("Clk11.jpg"), std::string::npos);
     Move(0);
@@ -132,8 +131,8 @@ TEST_F(HoverTest, MissingExitArtKeepsThePictureAndTheStateAndSaysWhatFailed) {
 TEST_F(HoverTest, PictureAssignedAtRunTimeGivesTheControlItsSize) {
     toolkit.picture_files[kClk] = fakes::Solid_Picture(50, 20, 0xFF00FF00u, kClk);
     Move(11);
-    EXPECT_EQ(control(ControlId::Image11).Width(), 750);
-    EXPECT_EQ(control(ControlId::Image11).Height(), 300);
+    EXPECT_EQ(control("Image11").Width(), 750);
+    EXPECT_EQ(control("Image11").Height(), 300);
 }
 
 TEST_F(HoverTest, PressReleaseAndClickLeaveTheHoverStateAlone) {

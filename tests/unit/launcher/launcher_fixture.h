@@ -10,10 +10,10 @@
 
 class LauncherTest : public ::testing::Test {
 protected:
-    LauncherTest() : toolkit(launcher::Form1_Description()), form(toolkit, system) {}
+    LauncherTest() : toolkit(launcher::Form1_Description()), form(toolkit.engine(), system) {}
 
-    void Start() { toolkit.Start(form); }
-    host::Control& control(host::ControlId id) { return toolkit.control(id); }
+    void Start() { toolkit.Start(form.Handlers()); }
+    host::Control& control(std::string_view name) { return toolkit.control(name); }
     host::Router& router() { return toolkit.router(); }
 
     fakes::FakeSystem system;

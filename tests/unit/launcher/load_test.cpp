@@ -3,7 +3,6 @@
 
 namespace {
 
-using host::ControlId;
 
 const std::string k2009Key = "SOFTWARE\\Halvex\\{5E2A7B31-94C6-4D0F-B8E3-2A61C7D9F054}";
 const std::string k2008Key = "SOFTWARE\\Orvanta\\HWGOEM";
@@ -84,10 +83,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ScreenClasses,
 TEST(ScreenDensity, PixelsAreTwipsOverTwipsPerPixelRoundedToTheNearest) {
     fakes::FakeSystem system;
     fakes::FakeToolkit toolkit(launcher::Form1_Description(), 12);  // 120 dots per inch
-    launcher::Form1 form(toolkit, system);
+    launcher::Form1 form(toolkit.engine(), system);
     toolkit.metrics.width_twips = 800 * 12 + 5;  // not a whole number of pixels
     toolkit.metrics.height_twips = 600 * 12 - 5;
-    toolkit.Start(form);
+    toolkit.Start(form.Handlers());
     EXPECT_EQ(form.Screen_Res, "800*600");
 }
 
@@ -101,11 +100,11 @@ TEST_F(LauncherTest, LoadingCapturesTheLocaleAndPreparesHoverAndButtons) {
     EXPECT_EQ(form.New_Index, 0);
     EXPECT_EQ(form.Cur_Index, 0);
     for (int i = 1; i <= 13; ++i) EXPECT_EQ(form.Hover_Flag[static_cast<std::size_t>(i)], 0) << i;
-    EXPECT_EQ(control(ControlId::Image1).Left(), 7680);
-    EXPECT_EQ(control(ControlId::Image1).Top(), 4680);
-    EXPECT_TRUE(control(ControlId::Image1).Visible());
-    EXPECT_FALSE(control(ControlId::Image3).Visible());
-    EXPECT_FALSE(control(ControlId::Image4).Visible());
+    EXPECT_EQ(control("Image1").Left(), 7680);
+    EXPECT_EQ(control("Image1").Top(), 4680);
+    EXPECT_TRUE(control("Image1").Visible());
+    EXPECT_FALSE(control("Image3").Visible());
+    EXPECT_FALSE(control("Image4").Visible());
     EXPECT_EQ(form.Sound_On, 0);
     EXPECT_EQ(form.Marker_Path, "C:\\TEMP\\HWGVer.ini");
 }

@@ -3,7 +3,6 @@
 
 namespace {
 
-using host::ControlId;
 using Lines = std::vector<std::string>;
 
 class MarkerTest : public LauncherTest {
@@ -28,18 +27,18 @@ TEST_F(MarkerTest, TickUntickTickLeavesOneFileWithOneLine) {
     Click_Box();
     EXPECT_EQ(toolkit.written_files.size(), 1u);
     EXPECT_EQ(toolkit.written_files[marker], Lines{"HWG2009"});
-    EXPECT_EQ(control(ControlId::Check1).Value(), 1);
+    EXPECT_EQ(control("Check1").Value(), 1);
 }
 
 TEST_F(MarkerTest, UntickWithNoMarkerReportsNothing) {
-    control(ControlId::Check1).set_Value(1);
+    control("Check1").set_Value(1);
     Click_Box();  // to 0, no file there
     EXPECT_EQ(system.delete_file_calls, 1);
     EXPECT_TRUE(toolkit.reports.empty());
 }
 
 TEST_F(MarkerTest, GrayedBoxDoesNothing) {
-    control(ControlId::Check1).set_Value(2);
+    control("Check1").set_Value(2);
     form.Check1_Click();
     EXPECT_TRUE(toolkit.written_files.empty());
     EXPECT_EQ(system.delete_file_calls, 0);
@@ -54,7 +53,7 @@ TEST_F(MarkerTest, PathIsComputedAfreshAtEveryClick) {
 TEST_F(MarkerTest, MarkerThatCannotBeWrittenIsReportedAndTheBoxStaysTicked) {
     toolkit.write_result = false;
     Click_Box();
-    EXPECT_EQ(control(ControlId::Check1).Value(), 1);
+    EXPECT_EQ(control("Check1").Value(), 1);
     ASSERT_EQ(toolkit.reports.size(), 1u);
     EXPECT_NE(toolkit.reports[0].find(marker), std::string::npos);
 }

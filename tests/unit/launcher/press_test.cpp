@@ -4,7 +4,6 @@
 
 namespace {
 
-using host::ControlId;
 using Commands = std::vector<std::pair<std::string, int>>;
 
 host::MouseArgs With_Button(std::int16_t button, std::int16_t shift = 0) {
@@ -20,7 +19,7 @@ protected:
 };
 
 TEST_F(PressTest, LeftPressSinksTheButtonAndTheReleaseRestoresItBeforeTheCommandRuns) {
-    host::Control& image1 = control(ControlId::Image1);
+    host::Control& image1 = control("Image1");
     form.Image1_MouseDown(With_Button(host::kLeftButton));
     EXPECT_EQ(image1.Left(), 7700);
     EXPECT_EQ(image1.Top(), 4700);
@@ -41,32 +40,27 @@ TEST_F(PressTest, LeftPressSinksTheButtonAndTheReleaseRestoresItBeforeTheCommand
 }
 
 TEST_F(PressTest, OtherButtonsDoNothingAndModifierKeysChangeNothing) {
-    for (host::ControlId id : {ControlId::Image1, ControlId::Image2, ControlId::Image11}) {
+    using Handler = void (launcher::Form1::*)(const host::MouseArgs&);
+    const std::pair<Handler, Handler> buttons[] = {
+        {&launcher::Form1::Image1_MouseDown, &launcher::Form1::Image1_MouseUp},
+        {&launcher::Form1::Image2_MouseDown, &launcher::Form1::Image2_MouseUp},
+        {&launcher::Form1::Image11_MouseDown, &launcher::Form1::Image11_MouseUp},
+    };
+    for (const auto& [down, up] : buttons) {
         for (std::int16_t button : {host::kRightButton, host::kMiddleButton}) {
-            switch (id) {
-                case ControlId::Image1:
-                    form.Image1_MouseDown(With_Button(button));
-                    form.Image1_MouseUp(With_Button(button));
-                    break;
-                case ControlId::Image2:
-                    form.Image2_MouseDown(With_Button(button));
-                    form.Image2_MouseUp(With_Button(button));
-                    break;
-                default:
-                    form.Image11_MouseDown(With_Button(button));
-                    form.Image11_MouseUp(With_Button(button));
-            }
+            (form.*down)(With_Button(button));
+            (form.*up)(With_Button(button));
         }
     }
-    EXPECT_EQ(control(ControlId::Image1).Left(), 7680);
-    EXPECT_EQ(control(ControlId::Image2).Top(), 360);
-    EXPECT_EQ(control(ControlId::Image11).Left(), 0);
+    EXPECT_EQ(control("Image1").Left(), 7680);
+    EXPECT_EQ(control("Image2").Top(), 360);
+    EXPECT_EQ(control("Image11").Left(), 0);
     EXPECT_TRUE(toolkit.commands.empty());
 
     form.Image2_MouseDown(With_Button(host::kLeftButton, host::kShiftMask | host::kCtrlMask));
-    EXPECT_EQ(control(ControlId::Image2).Left(), 9140);
+    EXPECT_EQ(control("Image2").Left(), 9140);
     form.Image2_MouseUp(With_Button(host::kLeftButton, host::kAltMask));
-    EXPECT_EQ(control(ControlId::Image2).Left(), 9120);
+    EXPECT_EQ(control("Image2").Left(), 9120);
     EXPECT_EQ(toolkit.commands.size(), 1u);
 }
 
@@ -112,11 +106,11 @@ TEST_F(PressTest, EveryAddressUsesTheOneHostName) {
 TEST_F(PressTest, ReleaseOutsideTheButtonStillRestoresAndOpens) {
     host::Router& r = router();
     r.button_pressed(host::kLeftButton, 640, 40, 0);
-    EXPECT_EQ(control(ControlId::Image2).Left(), 9140);
+    EXPECT_EQ(control("Image2").Left(), 9140);
     r.pointer_moved(10, 10, host::kLeftButton, 0);
     r.button_released(host::kLeftButton, 10, 10, 0);
-    EXPECT_EQ(control(ControlId::Image2).Left(), 9120);
-    EXPECT_EQ(control(ControlId::Image2).Top(), 360);
+    EXPECT_EQ(control("Image2").Left(), 9120);
+    EXPECT_EQ(control("Image2").Top(), 360);
     EXPECT_EQ(toolkit.commands.size(), 1u);
 }
 
@@ -126,8 +120,8 @@ TEST_F(PressTest, DoubleClickOpensThePageTwiceAndTheButtonNeverDrifts) {
         r.button_pressed(host::kLeftButton, 520, 320, 0);
         r.button_released(host::kLeftButton, 520, 320, 0);
     }
-    EXPECT_EQ(control(ControlId::Image1).Left(), 7680);
-    EXPECT_EQ(control(ControlId::Image1).Top(), 4680);
+    EXPECT_EQ(control("Image1").Left(), 7680);
+    EXPECT_EQ(control("Image1").Top(), 4680);
     EXPECT_EQ(toolkit.commands.size(), 2u);
 }
 
@@ -137,14 +131,14 @@ TEST_F(PressTest, CommandThatCannotStartIsReportedAndTheLauncherStaysUsable) {
     form.Image2_MouseUp(With_Button(host::kLeftButton));
     EXPECT_EQ(toolkit.reports.size(), 1u);
     EXPECT_FALSE(toolkit.form().closed());
-    EXPECT_EQ(control(ControlId::Image2).Left(), 9120);
+    EXPECT_EQ(control("Image2").Left(), 9120);
 }
 
 TEST_F(PressTest, ExitButtonMovesAndComesBackThenItsClickClosesTheWindow) {
     form.Image11_MouseDown(With_Button(host::kLeftButton));
-    EXPECT_EQ(control(ControlId::Image11).Top(), 6150);
+    EXPECT_EQ(control("Image11").Top(), 6150);
     form.Image11_MouseUp(With_Button(host::kLeftButton));
-    EXPECT_EQ(control(ControlId::Image11).Top(), 6130);
+    EXPECT_EQ(control("Image11").Top(), 6130);
     EXPECT_FALSE(toolkit.form().closed());
     EXPECT_TRUE(toolkit.commands.empty());
     form.Image11_Click();

@@ -1,4 +1,4 @@
-#include "host/linux/linux_toolkit.h"
+#include "host/linux/linux_backend.h"
 
 #include <unistd.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 // X11 reports no trustworthy density; the window is laid out at 96 dots per
 // inch, where every picture control is exactly as large as its picture.
-constexpr float kTwipsPerPixel = 15;
+constexpr float kTwipsPerPixel = host::kTwipsPerPixelAt96Dpi;
 
 std::int16_t Shift_State(SDL_Keymod mod) {
     std::int16_t shift = 0;
@@ -44,11 +44,9 @@ std::int16_t Buttons_Held(std::uint32_t state) {
 
 }  // namespace
 
-LinuxToolkit::LinuxToolkit(const host::FormDescription& description)
-    : form_(description, kTwipsPerPixel, kTwipsPerPixel),
-      instance_lock_(Single_Instance_Lock::Default_Path()) {}
+LinuxBackend::LinuxBackend() : instance_lock_(Single_Instance_Lock::Default_Path()) {}
 
-LinuxToolkit::~LinuxToolkit() {
+LinuxBackend::~LinuxBackend() {
     if (display_open_) {
         if (hand_ != nullptr) sdl_.SDL_FreeCursor(hand_);
         if (window_ != nullptr) sdl_.SDL_DestroyWindow(window_);
@@ -56,34 +54,29 @@ LinuxToolkit::~LinuxToolkit() {
     }
 }
 
-bool LinuxToolkit::Previous_Instance() { return instance_lock_.held_elsewhere(); }
+bool LinuxBackend::Previous_Instance() { return instance_lock_.held_elsewhere(); }
 
-void LinuxToolkit::End_Program() { std::_Exit(0); }
+void LinuxBackend::End_Program() { std::_Exit(0); }
 
-void LinuxToolkit::Close_Window() {
-    form_.close();
-    quit_ = true;
-}
-
-void LinuxToolkit::Report(const std::string& line) {
+void LinuxBackend::Write_Report_Line(const std::string& line) {
     const std::string text = line + "\n";
     (void)!::write(STDERR_FILENO, text.data(), text.size());
 }
 
-bool LinuxToolkit::Open_Display() {
+bool LinuxBackend::Open_Display() {
     if (display_open_) return true;
     if (display_failed_) return false;
     display_failed_ = true;  // until it succeeds: one report, not one per use
     std::string error;
     if (!sdl_.load(error)) {
-        Report("launcher: failed: cannot load SDL2: " + error);
+        toolkit().Report_Failure("cannot load SDL2: " + error);
         return false;
     }
     // Software frames only: probing OpenGL would cost more than the window.
     sdl_.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     sdl_.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (sdl_.SDL_Init(SDL_INIT_VIDEO) != 0) {
-        Report(std::string("launcher: failed: cannot open the display: ") + sdl_.SDL_GetError());
+        toolkit().Report_Failure(std::string("cannot open the display: ") + sdl_.SDL_GetError());
         return false;
     }
     // With no display SDL falls back to drawing off screen: a window nobody
@@ -92,7 +85,7 @@ bool LinuxToolkit::Open_Display() {
     const std::string name = driver != nullptr ? driver : "";
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     if ((name == "offscreen" || name == "dummy") && (requested == nullptr || name != requested)) {
-        Report("launcher: failed: cannot open the display: no display is available");
+        toolkit().Report_Failure("cannot open the display: no display is available");
         sdl_.SDL_Quit();
         return false;
     }
@@ -101,7 +94,7 @@ bool LinuxToolkit::Open_Display() {
     return true;
 }
 
-host::ScreenMetrics LinuxToolkit::Screen_Metrics() {
+host::ScreenMetrics LinuxBackend::Screen_Metrics() {
     host::ScreenMetrics metrics;
     metrics.twips_per_pixel_x = kTwipsPerPixel;
     metrics.twips_per_pixel_y = kTwipsPerPixel;
@@ -113,7 +106,7 @@ host::ScreenMetrics LinuxToolkit::Screen_Metrics() {
     return metrics;
 }
 
-bool LinuxToolkit::To_Picture(SDL_Surface* decoded, host::Picture& picture) {
+bool LinuxBackend::To_Picture(SDL_Surface* decoded, host::Picture& picture) {
     if (decoded == nullptr) return false;
     // Converting keeps a GIF's transparent colour as alpha 0.
     SDL_Surface* argb = sdl_.SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -133,18 +126,18 @@ bool LinuxToolkit::To_Picture(SDL_Surface* decoded, host::Picture& picture) {
     return true;
 }
 
-bool LinuxToolkit::Decode(const art::Bytes& bytes, host::Picture& picture) {
-    if (bytes.data == nullptr || bytes.size == 0 || !Open_Display()) return false;
-    SDL_RWops* stream = sdl_.SDL_RWFromConstMem(bytes.data, static_cast<int>(bytes.size));
+bool LinuxBackend::Decode(const void* bytes, std::size_t size, host::Picture& picture) {
+    if (bytes == nullptr || size == 0 || !Open_Display()) return false;
+    SDL_RWops* stream = sdl_.SDL_RWFromConstMem(bytes, static_cast<int>(size));
     return stream != nullptr && To_Picture(sdl_.IMG_Load_RW(stream, 1), picture);
 }
 
-SDL_Surface* LinuxToolkit::Surface_Of(host::Picture& picture) {
+SDL_Surface* LinuxBackend::Surface_Of(host::Picture& picture) {
     return sdl_.SDL_CreateRGBSurfaceWithFormatFrom(picture.argb.data(), picture.width, picture.height,
                                                    32, picture.width * 4, SDL_PIXELFORMAT_ARGB8888);
 }
 
-host::PictureRef LinuxToolkit::Load_Picture(const std::string& path) {
+host::PictureRef LinuxBackend::Load_Picture(const std::string& path) {
     const std::string native = Native_Path(path);
     if (!Open_Display()) return nullptr;
     auto picture = std::make_shared<host::Picture>();
@@ -153,63 +146,56 @@ host::PictureRef LinuxToolkit::Load_Picture(const std::string& path) {
     return picture;
 }
 
-bool LinuxToolkit::Run_Command(const std::string& command_line, int) {
+bool LinuxBackend::Run_Command(const std::string& command_line, int) {
     // The window style asks for a normal window with the focus, which is
     // what the desktop's opener gives a page anyway.
     const std::vector<std::string> native = Native_Command(Split_Command_Line(command_line));
     return !native.empty() && Spawn_Detached(native);
 }
 
-bool LinuxToolkit::Write_Text_File(const std::string& path, const std::vector<std::string>& lines) {
+bool LinuxBackend::Write_Text_File(const std::string& path, const std::vector<std::string>& lines) {
     return Write_Text_File_Safely(path, lines);
 }
 
-void LinuxToolkit::Show_Window() {
-    if (!Open_Display()) {
-        quit_ = true;
-        return;
+bool LinuxBackend::Decode_Embedded(const std::string& name, host::Picture& picture, std::string& error) {
+    const art::Bytes bytes = art::Embedded(name);
+    if (bytes.data == nullptr) {
+        error = "not embedded";
+        return false;
     }
-    // Only what the first frame shows is decoded before it: the poster and
-    // the visible controls' art. The rest follows once the window is up.
-    Decode_Embedded(form_.background());
-    for (const host::Control& control : form_.controls())
-        if (control.Visible() && control.Picture()) Decode_Embedded(control.Picture());
+    if (!Decode(bytes.data, bytes.size, picture)) {
+        error = display_open_ ? "not a picture SDL_image can read" : "no display";
+        return false;
+    }
+    return true;
+}
 
-    int width = 0;
-    int height = 0;
-    host::client_size(form_, width, height);
-    const int left = host::to_pixels(form_.Left(), kTwipsPerPixel);
-    const int top = host::to_pixels(form_.Top(), kTwipsPerPixel);
-    window_ = sdl_.SDL_CreateWindow(form_.description().caption, left, top, width, height,
+bool LinuxBackend::Open_Window(const host::WindowPlacement& placement) {
+    if (!Open_Display()) return false;
+    window_ = sdl_.SDL_CreateWindow(placement.caption, placement.left, placement.top,
+                                    placement.client_width, placement.client_height,
                                     SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
-        Report(std::string("launcher: failed: cannot create the window: ") + sdl_.SDL_GetError());
-        quit_ = true;
-        return;
+        toolkit().Report_Failure(std::string("cannot create the window: ") + sdl_.SDL_GetError());
+        return false;
     }
     sdl_.SDL_ShowWindow(window_);
-    Present();
+    return true;
 }
 
-void LinuxToolkit::Decode_Embedded(const host::PictureRef& picture) {
-    if (!picture->argb.empty()) return;
-    if (!Decode(art::Embedded(picture->source), *picture))
-        Report("launcher: failed: cannot decode the picture " + picture->source);
-}
-
-void LinuxToolkit::Finish_Window() {
+void LinuxBackend::Finish_Window(const host::FormDescription& description) {
     host::Picture icon;
-    if (Decode(art::Embedded(form_.description().icon), icon)) {
+    const art::Bytes icon_bytes = art::Embedded(description.icon);
+    if (Decode(icon_bytes.data, icon_bytes.size, icon)) {
         SDL_Surface* surface = Surface_Of(icon);
         if (surface != nullptr) {
             sdl_.SDL_SetWindowIcon(window_, surface);
             sdl_.SDL_FreeSurface(surface);
         }
     }
-    for (const host::PictureRef& picture : form_.embedded_pictures()) Decode_Embedded(picture);
     host::Picture hand;
-    const host::FormDescription& description = form_.description();
-    if (Decode(art::Embedded(description.hand_cursor), hand)) {
+    const art::Bytes hand_bytes = art::Embedded(description.hand_cursor);
+    if (Decode(hand_bytes.data, hand_bytes.size, hand)) {
         SDL_Surface* surface = Surface_Of(hand);
         if (surface != nullptr) {
             hand_ = sdl_.SDL_CreateColorCursor(surface, description.hand_hot_x, description.hand_hot_y);
@@ -218,22 +204,22 @@ void LinuxToolkit::Finish_Window() {
     }
 }
 
-void LinuxToolkit::Present() {
+void LinuxBackend::Present(host::FormState& form) {
     if (window_ == nullptr) return;
     SDL_Surface* target = sdl_.SDL_GetWindowSurface(window_);
     if (target == nullptr) return;
     int width = 0;
     int height = 0;
-    host::client_size(form_, width, height);
+    host::client_size(form, width, height);
     const std::uint32_t format = target->format->format;
     if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
         target->w >= width && target->h >= height && sdl_.SDL_LockSurface(target) == 0) {
         // The window's own pixels have the frame's layout: compose in place.
-        host::compose(form_, host::FrameView{static_cast<std::uint32_t*>(target->pixels), width,
-                                             height, target->pitch / 4});
+        host::compose(form, host::FrameView{static_cast<std::uint32_t*>(target->pixels), width,
+                                            height, target->pitch / 4});
         sdl_.SDL_UnlockSurface(target);
     } else {
-        host::compose(form_, frame_);
+        host::compose(form, frame_);
         SDL_Surface* source = sdl_.SDL_CreateRGBSurfaceWithFormatFrom(
             frame_.argb.data(), frame_.width, frame_.height, 32, frame_.width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (source != nullptr) {
@@ -244,61 +230,58 @@ void LinuxToolkit::Present() {
     sdl_.SDL_UpdateWindowSurface(window_);
 }
 
-void LinuxToolkit::Update_Cursor(host::Router& router, int x, int y) {
-    const host::Cursor wanted = router.cursor_at(x, y);
-    if (wanted == shown_cursor_) return;
-    shown_cursor_ = wanted;
+void LinuxBackend::Set_Cursor(host::Cursor cursor) {
     // The arrow is SDL's default pointer; nothing needs creating for it.
-    SDL_Cursor* cursor = wanted == host::Cursor::Hand ? hand_ : sdl_.SDL_GetDefaultCursor();
-    if (cursor != nullptr) sdl_.SDL_SetCursor(cursor);
+    SDL_Cursor* shape = cursor == host::Cursor::Hand ? hand_ : sdl_.SDL_GetDefaultCursor();
+    if (shape != nullptr) sdl_.SDL_SetCursor(shape);
 }
 
-void LinuxToolkit::Handle(const SDL_Event& event, host::Router& router) {
+void LinuxBackend::Handle(const SDL_Event& event) {
+    host::Input& in = input();
     switch (event.type) {
-        case SDL_QUIT: quit_ = true; break;
+        case SDL_QUIT: in.close_requested(); break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) in.close_requested();
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                form_.mark_dirty();
+                in.exposed();
             break;
         case SDL_MOUSEMOTION:
-            Update_Cursor(router, event.motion.x, event.motion.y);
-            router.pointer_moved(event.motion.x, event.motion.y, Buttons_Held(event.motion.state),
-                                 Shift_State(sdl_.SDL_GetModState()));
+            in.pointer_moved(event.motion.x, event.motion.y, Buttons_Held(event.motion.state),
+                             Shift_State(sdl_.SDL_GetModState()));
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (const std::int16_t button = Button_Of(event.button.button))
-                router.button_pressed(button, event.button.x, event.button.y,
-                                      Shift_State(sdl_.SDL_GetModState()));
+                in.button_pressed(button, event.button.x, event.button.y,
+                                  Shift_State(sdl_.SDL_GetModState()));
             break;
         case SDL_MOUSEBUTTONUP:
             if (const std::int16_t button = Button_Of(event.button.button))
-                router.button_released(button, event.button.x, event.button.y,
-                                       Shift_State(sdl_.SDL_GetModState()));
+                in.button_released(button, event.button.x, event.button.y,
+                                   Shift_State(sdl_.SDL_GetModState()));
             break;
         case SDL_KEYUP:
-            if (event.key.keysym.sym == SDLK_SPACE) router.space_released();
+            if (event.key.keysym.sym == SDLK_SPACE) in.space_released();
             break;
         default: break;
     }
 }
 
-int LinuxToolkit::Run(host::FormEvents& events) {
-    events.Form_Load();
-    if (form_.closed()) return 0;
-    Show_Window();
-    if (window_ == nullptr) return 1;  // wanted, but it could not be shown
-    Finish_Window();
-    host::Router router(form_, events);
+bool LinuxBackend::Wait_Events() {
     SDL_Event event;
-    while (!quit_ && !form_.closed() && sdl_.SDL_WaitEvent(&event) != 0) {
-        Handle(event, router);
-        // Drain what is queued before drawing once.
-        while (!quit_ && !form_.closed() && sdl_.SDL_PollEvent(&event) != 0) Handle(event, router);
-        if (!quit_ && !form_.closed() && form_.needs_redraw()) Present();
-    }
-    return 0;
+    if (window_ == nullptr || sdl_.SDL_WaitEvent(&event) == 0) return false;
+    Handle(event);
+    // Drain what is queued before the engine draws once.
+    while (sdl_.SDL_PollEvent(&event) != 0) Handle(event);
+    return true;
+}
+
+void LinuxBackend::Destroy_Window() {
+    if (window_ == nullptr) return;
+    if (hand_ != nullptr) sdl_.SDL_FreeCursor(hand_);
+    hand_ = nullptr;
+    sdl_.SDL_DestroyWindow(window_);
+    window_ = nullptr;
 }
 
 }  // namespace linux_host

@@ -1,11 +1,10 @@
-#include "host/win32/win32_toolkit.h"
+#include "host/win32/win32_backend.h"
 
 #include <windowsx.h>
 
 #include <string_view>
 
 #include "host/win32/resource_ids.h"
-#include "launcher/window_description.h"
 
 namespace win32_host {
 
@@ -23,10 +22,10 @@ struct EmbeddedPicture {
 };
 
 constexpr EmbeddedPicture kEmbeddedPictures[] = {
-    {launcher::kBackgroundPicture, IDR_BACKGROUND},
-    {launcher::kDownloadNormalPicture, IDR_DOWNLOAD_NORMAL},
-    {launcher::kDownloadHighlightPicture, IDR_DOWNLOAD_HIGHLIGHT},
-    {launcher::kExitPicture, IDR_EXIT},
+    {"background", IDR_BACKGROUND},
+    {"download_normal", IDR_DOWNLOAD_NORMAL},
+    {"download_highlight", IDR_DOWNLOAD_HIGHLIGHT},
+    {"exit", IDR_EXIT},
 };
 
 std::int16_t buttons_held(WPARAM wparam) {
@@ -63,10 +62,9 @@ std::string error_text(DWORD code) { return "error " + std::to_string(code); }
 
 }  // namespace
 
-Win32Toolkit::Win32Toolkit(HINSTANCE instance)
-    : instance_(instance), form_(launcher::Form1_Description(), kTwipsPerPixel, kTwipsPerPixel) {}
+Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance) {}
 
-Win32Toolkit::~Win32Toolkit() {
+Win32Backend::~Win32Backend() {
     if (window_ != nullptr) DestroyWindow(window_);
     if (big_icon_ != nullptr) DestroyIcon(big_icon_);
     if (small_icon_ != nullptr) DestroyIcon(small_icon_);
@@ -74,14 +72,14 @@ Win32Toolkit::~Win32Toolkit() {
 
 // --- Operations ------------------------------------------------------------
 
-bool Win32Toolkit::Previous_Instance() {
+bool Win32Backend::Previous_Instance() {
     if (instance_mutex_ == nullptr) {
         // One copy per session. The handle stays open until the process ends,
         // so a copy that crashes cannot leave the name taken.
         instance_mutex_ = CreateMutexA(nullptr, FALSE, kInstanceMutexName);
         const DWORD error = GetLastError();
         if (instance_mutex_ == nullptr) {
-            Report("launcher: failed: cannot create the instance mutex: " + error_text(error));
+            toolkit().Report_Failure("cannot create the instance mutex: " + error_text(error));
             return false;
         }
         another_copy_ = error == ERROR_ALREADY_EXISTS;
@@ -89,16 +87,9 @@ bool Win32Toolkit::Previous_Instance() {
     return another_copy_;
 }
 
-void Win32Toolkit::End_Program() { ExitProcess(0); }
+void Win32Backend::End_Program() { ExitProcess(0); }
 
-void Win32Toolkit::Close_Window() {
-    // No handler runs after this; the window itself goes as soon as the
-    // running handler has returned to the window procedure (after_input), or
-    // is never created when this happens during loading.
-    form_.close();
-}
-
-host::ScreenMetrics Win32Toolkit::Screen_Metrics() {
+host::ScreenMetrics Win32Backend::Screen_Metrics() {
     host::ScreenMetrics metrics;
     int dpi_x = 96;
     int dpi_y = 96;
@@ -118,7 +109,7 @@ host::ScreenMetrics Win32Toolkit::Screen_Metrics() {
     return metrics;
 }
 
-host::PictureRef Win32Toolkit::Load_Picture(const std::string& path) {
+host::PictureRef Win32Backend::Load_Picture(const std::string& path) {
     auto picture = std::make_shared<host::Picture>();
     picture->source = path;
     std::string error;
@@ -127,7 +118,7 @@ host::PictureRef Win32Toolkit::Load_Picture(const std::string& path) {
     return picture;
 }
 
-bool Win32Toolkit::Run_Command(const std::string& command_line, int window_style) {
+bool Win32Backend::Run_Command(const std::string& command_line, int window_style) {
     // The command line is not parsed: it goes to the system as it is. Only
     // the program "explorer" is named by its full path in the Windows folder,
     // so that no explorer.exe on the medium or in the current folder is
@@ -164,7 +155,7 @@ bool Win32Toolkit::Run_Command(const std::string& command_line, int window_style
     return true;
 }
 
-bool Win32Toolkit::Write_Text_File(const std::string& path, const std::vector<std::string>& lines) {
+bool Win32Backend::Write_Text_File(const std::string& path, const std::vector<std::string>& lines) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;  // the launcher reports it
@@ -182,7 +173,7 @@ bool Win32Toolkit::Write_Text_File(const std::string& path, const std::vector<st
     return ok;
 }
 
-void Win32Toolkit::Report(const std::string& line) {
+void Win32Backend::Write_Report_Line(const std::string& line) {
     const std::string text = line + "\n";
     OutputDebugStringA(text.c_str());
     // Standard error exists only when someone started the program with one
@@ -196,11 +187,8 @@ void Win32Toolkit::Report(const std::string& line) {
 
 // --- The window ---------------------------------------------------------------
 
-RECT Win32Toolkit::outer_rect_at(int left, int top) const {
-    int width = 0;
-    int height = 0;
-    host::client_size(form_, width, height);
-    RECT rect{0, 0, width, height};
+RECT Win32Backend::outer_rect_at(int left, int top, int client_width, int client_height) const {
+    RECT rect{0, 0, client_width, client_height};
     AdjustWindowRectEx(&rect, kWindowStyle, FALSE, kWindowExStyle);
     // Left and Top place the outer frame's corner, which is what a window's
     // position means on Windows (SetWindowPos, the window rectangle).
@@ -208,37 +196,22 @@ RECT Win32Toolkit::outer_rect_at(int left, int top) const {
     return rect;
 }
 
-void Win32Toolkit::decode_embedded_pictures() {
-    for (const host::PictureRef& picture : form_.embedded_pictures()) {
-        int id = 0;
-        for (const EmbeddedPicture& e : kEmbeddedPictures)
-            if (e.name == picture->source) id = e.resource_id;
-        HRSRC found = id != 0 ? FindResourceA(instance_, MAKEINTRESOURCEA(id), RT_RCDATA)
-                              : nullptr;
-        HGLOBAL loaded = found != nullptr ? LoadResource(instance_, found) : nullptr;
-        const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
-        if (bytes == nullptr) {
-            Report("launcher: failed: embedded picture missing: " + picture->source);
-            continue;
-        }
-        // Filled in place: the controls share these objects.
-        const int described_width = picture->width;
-        const int described_height = picture->height;
-        std::string error;
-        if (!codec_.decode_memory(bytes, SizeofResource(instance_, found), *picture, error)) {
-            Report("launcher: failed: cannot decode embedded picture " + picture->source + ": " + error);
-            continue;
-        }
-        if (picture->width != described_width || picture->height != described_height)
-            Report("launcher: failed: embedded picture " + picture->source + " is " +
-                   std::to_string(picture->width) + "x" + std::to_string(picture->height) +
-                   ", not " + std::to_string(described_width) + "x" +
-                   std::to_string(described_height));
+bool Win32Backend::Decode_Embedded(const std::string& name, host::Picture& picture,
+                                   std::string& error) {
+    int id = 0;
+    for (const EmbeddedPicture& e : kEmbeddedPictures)
+        if (e.name == name) id = e.resource_id;
+    HRSRC found = id != 0 ? FindResourceA(instance_, MAKEINTRESOURCEA(id), RT_RCDATA) : nullptr;
+    HGLOBAL loaded = found != nullptr ? LoadResource(instance_, found) : nullptr;
+    const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
+    if (bytes == nullptr) {
+        error = "not among the program's resources";
+        return false;
     }
-    form_.mark_dirty();
+    return codec_.decode_memory(bytes, SizeofResource(instance_, found), picture, error);
 }
 
-void Win32Toolkit::load_icons_and_cursors() {
+void Win32Backend::load_icons_and_cursors() {
     big_icon_ = static_cast<HICON>(LoadImageA(instance_, MAKEINTRESOURCEA(IDI_WINDOW), IMAGE_ICON,
                                               GetSystemMetrics(SM_CXICON),
                                               GetSystemMetrics(SM_CYICON), 0));
@@ -249,16 +222,15 @@ void Win32Toolkit::load_icons_and_cursors() {
     hand_ = static_cast<HCURSOR>(LoadImageA(instance_, MAKEINTRESOURCEA(IDC_HAND_POINTER),
                                             IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
     arrow_ = LoadCursorA(nullptr, IDC_ARROW);
-    if (big_icon_ == nullptr || small_icon_ == nullptr) Report("launcher: failed: window icon missing");
+    if (big_icon_ == nullptr || small_icon_ == nullptr) toolkit().Report_Failure("window icon missing");
     if (hand_ == nullptr) {
-        Report("launcher: failed: hand pointer missing");
+        toolkit().Report_Failure("hand pointer missing");
         hand_ = arrow_;
     }
 }
 
-void Win32Toolkit::Show_Window() {
-    if (window_ != nullptr || form_.closed()) return;
-    decode_embedded_pictures();
+bool Win32Backend::Open_Window(const host::WindowPlacement& placement) {
+    if (window_ != nullptr) return true;
     load_icons_and_cursors();
 
     WNDCLASSEXA window_class{};
@@ -266,7 +238,7 @@ void Win32Toolkit::Show_Window() {
     // No CS_DBLCLKS: the second press of a double click arrives as a press,
     // so every press is undone by exactly one release.
     window_class.style = 0;
-    window_class.lpfnWndProc = &Win32Toolkit::window_procedure;
+    window_class.lpfnWndProc = &Win32Backend::window_procedure;
     window_class.hInstance = instance_;
     window_class.hIcon = big_icon_;
     window_class.hIconSm = small_icon_;
@@ -274,93 +246,97 @@ void Win32Toolkit::Show_Window() {
     window_class.hbrBackground = nullptr;  // the frame covers the client area
     window_class.lpszClassName = kWindowClass;
     if (RegisterClassExA(&window_class) == 0) {
-        Report("launcher: failed: cannot register the window class: " + error_text(GetLastError()));
-        return;
+        toolkit().Report_Failure("cannot register the window class: " + error_text(GetLastError()));
+        return false;
     }
 
-    const RECT outer = outer_rect_at(host::to_pixels(form_.Left(), kTwipsPerPixel),
-                                     host::to_pixels(form_.Top(), kTwipsPerPixel));
-    window_ = CreateWindowExA(kWindowExStyle, kWindowClass, form_.description().caption,
-                              kWindowStyle, outer.left, outer.top, outer.right - outer.left,
+    const RECT outer = outer_rect_at(placement.left, placement.top, placement.client_width,
+                                     placement.client_height);
+    // Created hidden: it appears with its first frame (Present).
+    window_ = CreateWindowExA(kWindowExStyle, kWindowClass, placement.caption, kWindowStyle,
+                              outer.left, outer.top, outer.right - outer.left,
                               outer.bottom - outer.top, nullptr, nullptr, instance_, this);
     if (window_ == nullptr) {
-        Report("launcher: failed: cannot create the window: " + error_text(GetLastError()));
-        return;
+        toolkit().Report_Failure("cannot create the window: " + error_text(GetLastError()));
+        return false;
     }
     SendMessageA(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big_icon_));
     SendMessageA(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_));
-    ShowWindow(window_, SW_SHOWNORMAL);
+    return true;
+}
+
+void Win32Backend::Finish_Window(const host::FormDescription&) {
+    // Icons and pointers are resources, loaded with the window.
+}
+
+void Win32Backend::Present(host::FormState& form) {
+    if (window_ == nullptr) return;
+    host::compose(form, frame_);
+    if (!IsWindowVisible(window_)) ShowWindow(window_, SW_SHOWNORMAL);
+    InvalidateRect(window_, nullptr, FALSE);
     UpdateWindow(window_);
 }
 
-int Win32Toolkit::run(host::FormEvents& events) {
-    router_.emplace(form_, events);
-    // Nothing here touches the display before the load handler: its
-    // start-up decisions (another copy, the marker, the suite) end a
-    // silenced launcher before user32 connects to the display. The load
-    // handler always places the window, so the centred start position of a
-    // freshly built window is never seen and is not computed.
-    events.Form_Load();
-    if (form_.closed()) return 0;
-    Show_Window();
-    if (window_ == nullptr) return 1;
-
+bool Win32Backend::Wait_Events() {
+    if (window_ == nullptr) return false;
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    if (GetMessageA(&message, nullptr, 0, 0) <= 0) return false;
+    DispatchMessageA(&message);
+    // Drain what is queued before the engine draws once.
+    while (window_ != nullptr && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) return false;
         DispatchMessageA(&message);
-        if (form_.closed() && window_ != nullptr) DestroyWindow(window_);
     }
-    return 0;
+    return window_ != nullptr;
 }
 
-LRESULT CALLBACK Win32Toolkit::window_procedure(HWND hwnd, UINT message, WPARAM wparam,
+void Win32Backend::Set_Cursor(host::Cursor cursor) {
+    cursor_ = cursor;
+    SetCursor(cursor_ == host::Cursor::Hand ? hand_ : arrow_);
+}
+
+void Win32Backend::Destroy_Window() {
+    if (window_ != nullptr) DestroyWindow(window_);
+}
+
+LRESULT CALLBACK Win32Backend::window_procedure(HWND hwnd, UINT message, WPARAM wparam,
                                                 LPARAM lparam) {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTA*>(lparam);
         SetWindowLongPtrA(hwnd, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    auto* self = reinterpret_cast<Win32Toolkit*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (self == nullptr) return DefWindowProcA(hwnd, message, wparam, lparam);
     return self->handle(hwnd, message, wparam, lparam);
 }
 
-void Win32Toolkit::after_input() {
-    if (window_ == nullptr) return;
-    if (form_.closed()) {
-        DestroyWindow(window_);
-        return;
-    }
-    if (form_.needs_redraw()) InvalidateRect(window_, nullptr, FALSE);
-}
-
-void Win32Toolkit::paint(HWND hwnd) {
+void Win32Backend::paint(HWND hwnd) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
-    if (form_.needs_redraw() || frame_.argb.empty()) host::compose(form_, frame_);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = frame_.width;
-    info.bmiHeader.biHeight = -frame_.height;  // top-down rows, as the frame holds them
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;  // 0xFFRRGGBB words are B, G, R, A bytes
-    info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(frame_.width),
-                      static_cast<DWORD>(frame_.height), 0, 0, 0,
-                      static_cast<UINT>(frame_.height), frame_.argb.data(), &info,
-                      DIB_RGB_COLORS);
+    if (!frame_.argb.empty()) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = frame_.width;
+        info.bmiHeader.biHeight = -frame_.height;  // top-down rows, as the frame holds them
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;  // 0xFFRRGGBB words are B, G, R, A bytes
+        info.bmiHeader.biCompression = BI_RGB;
+        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(frame_.width),
+                          static_cast<DWORD>(frame_.height), 0, 0, 0,
+                          static_cast<UINT>(frame_.height), frame_.argb.data(), &info,
+                          DIB_RGB_COLORS);
+    }
     EndPaint(hwnd, &ps);
 }
 
-LRESULT Win32Toolkit::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (!router_) return DefWindowProcA(hwnd, message, wparam, lparam);
-    host::Router& router = *router_;
+LRESULT Win32Backend::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    host::Input& in = input();
     const int x = GET_X_LPARAM(lparam);
     const int y = GET_Y_LPARAM(lparam);
     switch (message) {
         case WM_MOUSEMOVE:
-            router.pointer_moved(x, y, buttons_held(wparam), shift_state(wparam));
-            after_input();
+            in.pointer_moved(x, y, buttons_held(wparam), shift_state(wparam));
             return 0;
 
         case WM_LBUTTONDOWN:
@@ -372,33 +348,28 @@ LRESULT Win32Toolkit::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             // The pressed control keeps the pointer until its release, even
             // outside the window.
             SetCapture(hwnd);
-            router.button_pressed(button_of(message), x, y, shift_state(wparam));
-            after_input();
+            in.button_pressed(button_of(message), x, y, shift_state(wparam));
             return 0;
 
         case WM_LBUTTONUP:
         case WM_RBUTTONUP:
         case WM_MBUTTONUP:
-            router.button_released(button_of(message), x, y, shift_state(wparam));
-            if (!router.has_capture() && GetCapture() == hwnd) ReleaseCapture();
-            after_input();
+            in.button_released(button_of(message), x, y, shift_state(wparam));
+            // The capture ends with the last button held.
+            if ((wparam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && GetCapture() == hwnd)
+                ReleaseCapture();
             return 0;
 
         case WM_KEYUP:
             if (wparam == VK_SPACE) {
-                router.space_released();
-                after_input();
+                in.space_released();
                 return 0;
             }
             break;
 
         case WM_SETCURSOR:
             if (LOWORD(lparam) == HTCLIENT) {
-                POINT pointer;
-                GetCursorPos(&pointer);
-                ScreenToClient(hwnd, &pointer);
-                SetCursor(router.cursor_at(pointer.x, pointer.y) == host::Cursor::Hand ? hand_
-                                                                                      : arrow_);
+                SetCursor(cursor_ == host::Cursor::Hand ? hand_ : arrow_);
                 return TRUE;
             }
             break;
@@ -411,13 +382,12 @@ LRESULT Win32Toolkit::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             return 0;
 
         case WM_CLOSE:
-            // The close box ends the program, like the exit button.
-            form_.close();
-            DestroyWindow(hwnd);
+            // The close box ends the program, like the exit button: the
+            // engine sees the form closed and removes the window.
+            in.close_requested();
             return 0;
 
         case WM_DESTROY:
-            form_.close();
             window_ = nullptr;
             PostQuitMessage(0);
             return 0;

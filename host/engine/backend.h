@@ -1,0 +1,92 @@
+// What a platform supplies to the engine, and how it calls back in.
+//
+// The engine (engine.h) owns the start-up cycle, the routing rules, the
+// pointer shape per control and the composition of frames. A backend is the
+// thin part that differs per platform: the system's services behind the
+// toolkit's operations, a native window of a size at a place, native events
+// translated into Input calls, a composed frame put on the screen, and the
+// pointer. Each operation is one line of contract below; a backend that
+// honours them behaves exactly like every other, and like the tests' fake.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/toolkit.h"
+
+namespace host {
+
+// Native input, translated: positions are client-area pixels.
+class Input {
+public:
+    virtual ~Input() = default;
+    virtual void pointer_moved(int x, int y, std::int16_t buttons_held, std::int16_t shift) = 0;
+    // A double click's second press arrives as a press like any other.
+    virtual void button_pressed(std::int16_t button, int x, int y, std::int16_t shift) = 0;
+    virtual void button_released(std::int16_t button, int x, int y, std::int16_t shift) = 0;
+    virtual void space_released() = 0;
+    // The close box, or the window manager's close (Alt+F4 and the like).
+    virtual void close_requested() = 0;
+    // The window's pixels were lost (uncovered, resized): draw again.
+    virtual void exposed() = 0;
+};
+
+// The native window's place and size, in pixels.
+struct WindowPlacement {
+    const char* caption;
+    int left, top;               // the outer frame's corner, on the screen
+    int client_width, client_height;
+};
+
+class Backend {
+public:
+    Backend() = default;
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
+    virtual ~Backend() = default;
+
+    // The engine, for the backend's own reports and its native events.
+    void attach(Toolkit& toolkit, Input& input) {
+        toolkit_ = &toolkit;
+        input_ = &input;
+    }
+
+    // --- Services behind the toolkit's operations (see host::Toolkit).
+    virtual bool Previous_Instance() = 0;
+    virtual void End_Program() = 0;
+    virtual ScreenMetrics Screen_Metrics() = 0;
+    virtual PictureRef Load_Picture(const std::string& path) = 0;
+    virtual bool Run_Command(const std::string& command_line, int window_style) = 0;
+    virtual bool Write_Text_File(const std::string& path, const std::vector<std::string>& lines) = 0;
+    virtual void Write_Report_Line(const std::string& line) = 0;
+
+    // --- The window.
+    // Decodes the embedded picture of that name into `picture` (size and
+    // pixels); false, with `error` set, when it is missing or undecodable.
+    virtual bool Decode_Embedded(const std::string& name, Picture& picture, std::string& error) = 0;
+    // Creates and shows the native window; false (after reporting why) when
+    // it cannot be shown.
+    virtual bool Open_Window(const WindowPlacement& placement) = 0;
+    // What the first frame does not need (icons, the hand pointer); runs
+    // once, right after the first frame is on the screen.
+    virtual void Finish_Window(const FormDescription& description) = 0;
+    // Composes the form (host::compose) into the window's pixels and shows it.
+    virtual void Present(FormState& form) = 0;
+    // Blocks until native events arrive, then hands every queued one to the
+    // Input. False when no more events can come (the window is gone).
+    virtual bool Wait_Events() = 0;
+    virtual void Set_Cursor(Cursor cursor) = 0;
+    // Removes the native window (the form closed); no events follow.
+    virtual void Destroy_Window() = 0;
+
+protected:
+    Toolkit& toolkit() { return *toolkit_; }
+    Input& input() { return *input_; }
+
+private:
+    Toolkit* toolkit_ = nullptr;
+    Input* input_ = nullptr;
+};
+
+}  // namespace host

@@ -1,0 +1,75 @@
+// The windowless-control toolkit: the form, the start-up cycle and the event
+// rules, over any Backend.
+//
+// The cycle, written once for every platform and for the tests:
+//   load handler -> closed or ended? stop : show (decode what the first frame
+//   needs, open the window, present) -> finish the window -> pump: wait for
+//   native events, route each, present once when something changed -> the
+//   form closes -> the window goes.
+// Nothing touches the display before the load handler has decided that the
+// window is wanted.
+#pragma once
+
+#include <optional>
+
+#include "host/engine/backend.h"
+#include "host/engine/router.h"
+
+namespace host {
+
+class Engine final : public Toolkit, public Input {
+public:
+    Engine(const FormDescription& description, Backend& backend);
+
+    // Load handler, then the window and its events until it closes. Returns
+    // the process's exit code: 0, or 1 when the window was wanted but could
+    // not be shown.
+    int Run(FormHandlers& handlers);
+    // The first half of Run: load, decide, show. True when the window is up.
+    bool Start(FormHandlers& handlers);
+    // The second half: events until the form closes or the window is gone.
+    int Pump();
+
+    // Routing of the started form (Start first).
+    Router& router();
+
+    // --- Toolkit
+    FormState& form() override { return form_; }
+    bool Previous_Instance() override { return backend_.Previous_Instance(); }
+    void End_Program() override;
+    void Close_Window() override { form_.close(); }
+    ScreenMetrics Screen_Metrics() override { return backend_.Screen_Metrics(); }
+    PictureRef Load_Picture(const std::string& path) override { return backend_.Load_Picture(path); }
+    bool Run_Command(const std::string& command_line, int window_style) override {
+        return backend_.Run_Command(command_line, window_style);
+    }
+    bool Write_Text_File(const std::string& path, const std::vector<std::string>& lines) override {
+        return backend_.Write_Text_File(path, lines);
+    }
+    void Show_Window() override;
+    void Report(const std::string& line) override { backend_.Write_Report_Line(line); }
+
+    bool window_shown() const { return window_open_; }
+    bool ended() const { return ended_; }
+
+    // --- Input (from the backend)
+    void pointer_moved(int x, int y, std::int16_t buttons_held, std::int16_t shift) override;
+    void button_pressed(std::int16_t button, int x, int y, std::int16_t shift) override;
+    void button_released(std::int16_t button, int x, int y, std::int16_t shift) override;
+    void space_released() override;
+    void close_requested() override { form_.close(); }
+    void exposed() override { form_.mark_dirty(); }
+
+private:
+    void Decode_Embedded(const PictureRef& picture);
+    void Update_Cursor(int x, int y);
+
+    Backend& backend_;
+    FormState form_;
+    std::optional<Router> router_;
+    bool window_open_ = false;
+    bool ended_ = false;
+    Cursor shown_cursor_ = Cursor::Arrow;
+};
+
+}  // namespace host

@@ -1,0 +1,57 @@
+// The engine's backend on Linux: an SDL2 window that shows the composed
+// frame and turns SDL's events into engine input, plus the toolkit's
+// services over POSIX.
+//
+// Nothing of SDL is loaded until the display is needed (the screen's size or
+// the window itself), so a launcher that decides to stay hidden starts and
+// ends like a plain process.
+#pragma once
+
+#include <string>
+
+#include "host/engine/backend.h"
+#include "host/engine/compositor.h"
+#include "host/linux/sdl_library.h"
+#include "host/linux/single_instance.h"
+
+namespace linux_host {
+
+class LinuxBackend final : public host::Backend {
+public:
+    LinuxBackend();
+    ~LinuxBackend() override;
+
+    bool Previous_Instance() override;
+    void End_Program() override;
+    host::ScreenMetrics Screen_Metrics() override;
+    host::PictureRef Load_Picture(const std::string& path) override;
+    bool Run_Command(const std::string& command_line, int window_style) override;
+    bool Write_Text_File(const std::string& path, const std::vector<std::string>& lines) override;
+    void Write_Report_Line(const std::string& line) override;
+
+    bool Decode_Embedded(const std::string& name, host::Picture& picture, std::string& error) override;
+    bool Open_Window(const host::WindowPlacement& placement) override;
+    void Finish_Window(const host::FormDescription& description) override;
+    void Present(host::FormState& form) override;
+    bool Wait_Events() override;
+    void Set_Cursor(host::Cursor cursor) override;
+    void Destroy_Window() override;
+
+private:
+    bool Open_Display();
+    // Fills `picture` from a decoded surface, which it frees.
+    bool To_Picture(SDL_Surface* decoded, host::Picture& picture);
+    bool Decode(const void* bytes, std::size_t size, host::Picture& picture);
+    SDL_Surface* Surface_Of(host::Picture& picture);
+    void Handle(const SDL_Event& event);
+
+    Single_Instance_Lock instance_lock_;
+    Sdl_Library sdl_;
+    bool display_open_ = false;
+    bool display_failed_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Cursor* hand_ = nullptr;
+    host::Frame frame_;
+};
+
+}  // namespace linux_host

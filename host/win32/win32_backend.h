@@ -1,0 +1,79 @@
+// The engine's backend on Windows: one top-level window whose client area is
+// the composed frame, window messages turned into engine input, and the
+// toolkit's services on the real system.
+//
+// The engine (host/engine) owns every rule about controls: the start-up
+// cycle, hit testing, capture, clicks, the check box and drawing. This file
+// only turns window messages into Input calls and copies the composed Frame
+// to the window, so the Windows program behaves exactly as the Linux one and
+// the tests.
+//
+// Pixel density: the form works at 15 twips a pixel, the 96 DPI grid its
+// pixel art was made for, and the manifest declares the program DPI unaware,
+// so on a denser display the system scales the whole window and the poster
+// still fills the client area exactly.
+#pragma once
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "host/engine/backend.h"
+#include "host/engine/compositor.h"
+#include "host/win32/picture_codec.h"
+
+namespace win32_host {
+
+class Win32Backend final : public host::Backend {
+public:
+    explicit Win32Backend(HINSTANCE instance);
+    ~Win32Backend() override;
+
+    bool Previous_Instance() override;
+    void End_Program() override;
+    host::ScreenMetrics Screen_Metrics() override;
+    host::PictureRef Load_Picture(const std::string& path) override;
+    bool Run_Command(const std::string& command_line, int window_style) override;
+    bool Write_Text_File(const std::string& path, const std::vector<std::string>& lines) override;
+    void Write_Report_Line(const std::string& line) override;
+
+    bool Decode_Embedded(const std::string& name, host::Picture& picture, std::string& error) override;
+    bool Open_Window(const host::WindowPlacement& placement) override;
+    void Finish_Window(const host::FormDescription& description) override;
+    void Present(host::FormState& form) override;
+    bool Wait_Events() override;
+    void Set_Cursor(host::Cursor cursor) override;
+    void Destroy_Window() override;
+
+    HWND window() const { return window_; }
+
+    static constexpr const char* kInstanceMutexName = "Local\\HalvexWebGuard2009Launcher";
+
+private:
+    static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam,
+                                             LPARAM lparam);
+    LRESULT handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+    void paint(HWND hwnd);
+    void load_icons_and_cursors();
+    RECT outer_rect_at(int left, int top, int client_width, int client_height) const;
+
+    HINSTANCE instance_;
+    host::Frame frame_;
+    PictureCodec codec_;
+    HANDLE instance_mutex_ = nullptr;  // held for the process's life
+    bool another_copy_ = false;
+    HWND window_ = nullptr;
+    bool window_gone_ = false;
+    HICON big_icon_ = nullptr;
+    HICON small_icon_ = nullptr;
+    HCURSOR hand_ = nullptr;
+    HCURSOR arrow_ = nullptr;
+    host::Cursor cursor_ = host::Cursor::Arrow;
+};
+
+}  // namespace win32_host
