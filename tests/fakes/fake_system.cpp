@@ -64,6 +64,7 @@ std::vector<std::uint32_t> FakeSystem::enum_indices() const {
 // kernel32 ---------------------------------------------------------------------
 
 std::uint32_t FakeSystem::GetTempPathA(std::uint32_t length, char* buffer) {
+    if (no_temp_path) return 0;
     const auto needed = static_cast<std::uint32_t>(temp_path.size() + 1);
     if (buffer == nullptr || needed > length) return needed;
     std::memcpy(buffer, temp_path.c_str(), needed);
@@ -81,6 +82,8 @@ std::intptr_t FakeSystem::FindFirstFileA(const char* path) {
 std::int32_t FakeSystem::DeleteFileA(const char* path) {
     ++delete_file_calls;
     const std::string wanted = fold(path ? path : "");
+    for (const std::string& p : undeletable_paths)
+        if (fold(p) == wanted) return 0;
     for (auto it = existing_paths.begin(); it != existing_paths.end(); ++it) {
         if (fold(*it) == wanted) {
             existing_paths.erase(it);

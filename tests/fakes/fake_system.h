@@ -44,7 +44,9 @@ public:
     // Setup ---------------------------------------------------------------
 
     std::string temp_path = "C:\\TEMP\\";
+    bool no_temp_path = false;  // GetTempPathA fails (answers 0)
     std::set<std::string> existing_paths;
+    std::set<std::string> undeletable_paths;  // exist, but DeleteFileA refuses them
     std::int32_t lcid = 1033;
     // Variable names compare without regard to case, as on Windows.
     void set_env(const std::string& name, const std::string& value);

@@ -22,6 +22,10 @@ bool FakeBackend::Write_Text_File(const std::string& path, const std::vector<std
 
 bool FakeBackend::Decode_Embedded(const std::string& name, host::Picture& picture, std::string& error) {
     // The described size travels in the picture the engine hands over.
+    if (const auto it = decoded_sizes.find(name); it != decoded_sizes.end()) {
+        picture.width = it->second.first;
+        picture.height = it->second.second;
+    }
     if (picture.width <= 0 || picture.height <= 0) {
         error = "no such picture: " + name;
         return false;

@@ -22,20 +22,28 @@ class FakeBackend : public host::Backend {
 public:
     bool Previous_Instance() override { return another_copy; }
     void End_Program() override { ended = true; }
-    host::ScreenMetrics Screen_Metrics() override { return metrics; }
+    host::ScreenMetrics Screen_Metrics() override {
+        ++screen_metrics_calls;
+        return metrics;
+    }
     host::PictureRef Load_Picture(const std::string& path) override;
     bool Run_Command(const std::string& command_line, int window_style) override;
     bool Write_Text_File(const std::string& path, const std::vector<std::string>& lines) override;
     void Write_Report_Line(const std::string& line) override { reports.push_back(line); }
 
-    // Embedded pictures decode to a grey of their described size.
+    // Embedded pictures decode to a grey of their described size, or of the
+    // size given here.
+    std::map<std::string, std::pair<int, int>> decoded_sizes;
     bool Decode_Embedded(const std::string& name, host::Picture& picture, std::string& error) override;
     bool Open_Window(const host::WindowPlacement& placement) override;
     void Finish_Window(const host::FormDescription&) override {}
     void Present(host::FormState& form) override;
     // No native events: the pump ends at once (tests send input themselves).
     bool Wait_Events() override { return false; }
-    void Set_Cursor(host::Cursor cursor) override { cursor_shown = cursor; }
+    void Set_Cursor(host::Cursor cursor) override {
+        cursor_shown = cursor;
+        ++cursor_changes;
+    }
     void Destroy_Window() override { destroyed = true; }
 
     // Scripted state.
@@ -51,6 +59,8 @@ public:
     bool ended = false;
     bool shown = false;
     bool destroyed = false;
+    int screen_metrics_calls = 0;  // the display is touched only through this and the window
+    std::size_t cursor_changes = 0;
     std::optional<host::WindowPlacement> placement;
     std::size_t presents = 0;
     host::Frame frame;  // the last frame presented

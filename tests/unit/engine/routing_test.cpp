@@ -90,6 +90,17 @@ TEST_F(RoutingTest, CaptureLastsWhileAnyButtonIsHeldSoNoReleaseStrays) {
     EXPECT_FALSE(router.has_capture());
 }
 
+TEST_F(RoutingTest, ReleaseWhosePressTheWindowNeverSawReachesNobody) {
+    // The press began outside the window; only its release arrives.
+    router.button_released(host::kLeftButton, 520, 320, 0);   // over Image1
+    router.button_released(host::kLeftButton, 15, 340, 0);    // over the box
+    router.button_pressed(host::kRightButton, 520, 320, 0);
+    router.button_released(host::kLeftButton, 520, 320, 0);   // not the button pressed
+    router.button_released(host::kRightButton, 520, 320, 0);
+    EXPECT_EQ(events.log, (Log{"Image1_MouseDown b2", "Image1_MouseUp b2"}));
+    EXPECT_EQ(toolkit.control("Check1").Value(), 0);
+}
+
 TEST_F(RoutingTest, PressOnTheFormKeepsMovesOnTheForm) {
     router.button_pressed(host::kLeftButton, 100, 100, 0);
     router.pointer_moved(520, 320, host::kLeftButton, 0);

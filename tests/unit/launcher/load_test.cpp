@@ -37,6 +37,8 @@ TEST_P(LoadDecisions, DecideBeforeTheWindowIsShown) {
     EXPECT_EQ(!system.reg_calls.empty(), c.registry_read);
     // A second copy ends before it even looks for the marker.
     EXPECT_EQ(system.find_first_file_calls, c.another_copy ? 0 : 1);
+    // The display is asked for the screen only when the window will show.
+    EXPECT_EQ(toolkit.screen_metrics_calls, c.shown ? 1 : 0);
     // Every decision not to show the window says why, in one line.
     EXPECT_EQ(toolkit.reports.size(), c.shown ? 0u : 1u);
 }

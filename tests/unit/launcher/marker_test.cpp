@@ -58,4 +58,36 @@ TEST_F(MarkerTest, MarkerThatCannotBeWrittenIsReportedAndTheBoxStaysTicked) {
     EXPECT_NE(toolkit.reports[0].find(marker), std::string::npos);
 }
 
+TEST_F(MarkerTest, MarkerThatStaysAfterUntickingIsReported) {
+    Click_Box();  // ticked
+    system.existing_paths.insert(marker);
+    system.undeletable_paths.insert(marker);
+    Click_Box();  // unticked, but the file cannot go
+    ASSERT_EQ(toolkit.reports.size(), 1u);
+    EXPECT_EQ(toolkit.reports[0].rfind("launcher: failed: cannot delete the marker", 0), 0u)
+        << toolkit.reports[0];
+}
+
+// Without a temporary folder there is no marker path: never a bare name in
+// the current folder, which is the medium.
+TEST(MarkerWithoutTemporaryFolder, WindowShowsAndATickSaysItCannotSave) {
+    fakes::FakeSystem system;
+    system.no_temp_path = true;
+    system.existing_paths.insert("HWGVer.ini");  // a marker in the current folder counts for nothing
+    fakes::FakeToolkit toolkit(launcher::Form1_Description());
+    launcher::Form1 form(toolkit.engine(), system);
+    toolkit.Start(form.Handlers());
+    EXPECT_TRUE(toolkit.shown);
+    EXPECT_EQ(system.find_first_file_calls, 0);
+
+    toolkit.router().space_released();  // tick
+    EXPECT_TRUE(toolkit.written_files.empty());
+    ASSERT_EQ(toolkit.reports.size(), 1u);
+    EXPECT_EQ(toolkit.reports[0].rfind("launcher: failed: cannot save", 0), 0u) << toolkit.reports[0];
+
+    toolkit.router().space_released();  // untick: nothing to delete
+    EXPECT_EQ(system.delete_file_calls, 0);
+    EXPECT_EQ(toolkit.reports.size(), 1u);
+}
+
 }  // namespace

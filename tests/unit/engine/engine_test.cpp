@@ -1,0 +1,115 @@
+// The engine's start-up cycle, pointer shapes and bindings, on the fake
+// backend with handlers that only record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/recording_events.h"
+#include "fakes/fake_toolkit.h"
+#include "launcher/window_description.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+struct CycleCase {
+    const char* name;
+    bool close_in_load, end_in_load, open_fails;
+    bool shown;
+    int exit_code;
+};
+
+class EngineCycle : public ::testing::TestWithParam<CycleCase> {};
+
+TEST_P(EngineCycle, LoadDecidesThenTheWindowOpensPresentsAndGoes) {
+    const CycleCase& c = GetParam();
+    fakes::FakeToolkit toolkit(launcher::Form1_Description());
+    toolkit.open_result = !c.open_fails;
+    RecordingEvents events;
+    host::FormHandlers handlers = events.Bind(toolkit.form().description());
+    handlers.Load = [&] {
+        events.log.push_back("Form_Load");
+        if (c.close_in_load) toolkit.engine().Close_Window();
+        if (c.end_in_load) toolkit.engine().End_Program();
+    };
+    EXPECT_EQ(toolkit.engine().Run(handlers), c.exit_code);
+    EXPECT_EQ(events.log, Log{"Form_Load"});
+    EXPECT_EQ(toolkit.shown, c.shown);
+    // A shown window has its first frame presented, and goes when the pump ends.
+    EXPECT_EQ(toolkit.presents, c.shown ? 1u : 0u);
+    EXPECT_EQ(toolkit.destroyed, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EngineCycle,
+    ::testing::Values(CycleCase{"shown", false, false, false, true, 0},
+                      CycleCase{"closed_while_loading", true, false, false, false, 0},
+                      CycleCase{"ended_while_loading", false, true, false, false, 0},
+                      CycleCase{"window_cannot_open", false, false, true, false, 1}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST(EngineShow, WindowOpensAtTheFormsPlaceWithTheClientAreaInPixels) {
+    fakes::FakeToolkit toolkit(launcher::Form1_Description());
+    host::FormHandlers handlers(toolkit.form().description());
+    handlers.Load = [&] {
+        toolkit.form().set_Left(2895);
+        toolkit.form().set_Top(2175);
+    };
+    toolkit.Start(std::move(handlers));
+    ASSERT_TRUE(toolkit.placement.has_value());
+    EXPECT_STREQ(toolkit.placement->caption, "Halvex Web Guard 2009");
+    EXPECT_EQ(toolkit.placement->left, 193);
+    EXPECT_EQ(toolkit.placement->top, 145);
+    EXPECT_EQ(toolkit.placement->client_width, 740);
+    EXPECT_EQ(toolkit.placement->client_height, 357);
+    // The first frame holds the decoded poster.
+    EXPECT_EQ(toolkit.frame.at(10, 10), 0xFF808080u);
+}
+
+TEST(EngineShow, EmbeddedPictureOfAnotherSizeIsReportedAndNotDrawn) {
+    fakes::FakeToolkit toolkit(launcher::Form1_Description());
+    toolkit.decoded_sizes["background"] = {700, 300};
+    toolkit.Start(host::FormHandlers(toolkit.form().description()));
+    ASSERT_EQ(toolkit.reports.size(), 1u);
+    EXPECT_EQ(toolkit.reports[0], "launcher: failed: the picture background is 700x300, not 740x357");
+    EXPECT_TRUE(toolkit.form().background()->argb.empty());
+    EXPECT_EQ(toolkit.frame.at(10, 10), 0xFFC04000u);  // the back colour instead
+}
+
+TEST(EnginePointer, ShapeFollowsTheControlUnderThePointerAndIsSetOnlyOnChange) {
+    fakes::FakeToolkit toolkit(launcher::Form1_Description());
+    toolkit.Start(host::FormHandlers(toolkit.form().description()));
+    host::Engine& engine = toolkit.engine();
+    engine.pointer_moved(640, 40, 0, 0);  // the logo hot spot: a hand
+    engine.pointer_moved(641, 41, 0, 0);
+    EXPECT_EQ(toolkit.cursor_shown, host::Cursor::Hand);
+    engine.pointer_moved(100, 100, 0, 0);  // the poster: the arrow
+    EXPECT_EQ(toolkit.cursor_shown, host::Cursor::Arrow);
+    EXPECT_EQ(toolkit.cursor_changes, 2u);
+}
+
+// Handlers follow the control's name, wherever it stands in the description.
+TEST(EngineBinding, ReorderedDescriptionKeepsEachHandlerOnItsControl) {
+    host::FormDescription reversed = launcher::Form1_Description();
+    std::reverse(reversed.controls.begin(), reversed.controls.end());
+    fakes::FakeToolkit toolkit(reversed);
+    RecordingEvents events;
+    events.form = &toolkit.form();
+    const host::FormHandlers handlers = events.Bind(reversed);
+    host::Router router(toolkit.form(), handlers);
+    toolkit.form().control("Image3").set_Visible(false);
+    toolkit.form().control("Image4").set_Visible(false);
+    router.pointer_moved(520, 320, 0, 0);                 // Image1
+    router.button_pressed(host::kLeftButton, 15, 340, 0);  // the check box
+    router.button_released(host::kLeftButton, 15, 340, 0);
+    EXPECT_EQ(events.log, (Log{"Image1_MouseMove b0", "Check1_Click value 1"}));
+}
+
+TEST(EngineBinding, UnknownControlNameFailsAtOnce) {
+    host::FormHandlers handlers(launcher::Form1_Description());
+    EXPECT_THROW(handlers.on("Image99"), std::logic_error);
+    EXPECT_THROW((void)launcher::Form1_Description().index_of("image1"), std::logic_error);
+}
+
+}  // namespace
