@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,11 @@ using PictureRef = std::shared_ptr<Picture>;
 
 enum class ControlKind : std::uint8_t { PictureBox, CheckBox };
 enum class Cursor : std::uint8_t { Arrow, Hand };
+// What a control is to assistive technology (screen readers).
+enum class AccessibleRole : std::uint8_t { None, PushButton, Link, CheckBox, Graphic };
+
+// Keys the engine gives meaning to; every other key is Other.
+enum class Key : std::uint8_t { Tab, Space, Enter, Escape, Other };
 
 inline constexpr std::int16_t kLeftButton = 1;
 inline constexpr std::int16_t kRightButton = 2;
@@ -72,6 +78,10 @@ struct ControlDescription {
     const char* picture;  // embedded picture name, or nullptr for none
     int picture_width, picture_height;  // the picture's pixels, known before decoding
     Cursor cursor;
+    // Place in the keyboard's Tab order, lowest first; -1 takes no focus.
+    int tab_order = -1;
+    AccessibleRole role = AccessibleRole::None;  // None: not shown to assistive technology
+    const char* accessible_name = nullptr;
 };
 
 // A whole window, as data. A program supplies one; the engine builds the form
@@ -88,6 +98,10 @@ struct FormDescription {
     int hand_hot_x, hand_hot_y;         // its hot spot, in pixels
     std::uint32_t check_ground_colour;  // 0xRRGGBB
     std::vector<ControlDescription> controls;  // later controls lie above earlier ones
+    // The background picture as assistive technology presents it: a graphic
+    // whose description says what the window offers.
+    const char* poster_name = nullptr;
+    const char* poster_description = nullptr;
 
     // The index of the control of that name; throws std::logic_error when
     // there is none, so a misspelt binding fails at once.
@@ -171,6 +185,13 @@ public:
     void set_Left(float twips) { left_ = twips; }
     void set_Top(float twips) { top_ = twips; }
 
+    // Keyboard focus: the control that takes keys, and whether its focus
+    // rectangle shows (only once the keyboard has been used).
+    std::optional<std::size_t> focus() const { return focus_; }
+    bool focus_cues() const { return focus_cues_; }
+    void set_focus(std::optional<std::size_t> control);
+    void show_focus_cues();
+
     // Close_Window: no event reaches a handler after it.
     void close() { closed_ = true; }
     bool closed() const { return closed_; }
@@ -185,6 +206,8 @@ private:
     PictureRef background_;
     std::vector<Control> controls_;
     float left_ = 0, top_ = 0;
+    std::optional<std::size_t> focus_;
+    bool focus_cues_ = false;
     bool dirty_ = true;
     bool closed_ = false;
 };

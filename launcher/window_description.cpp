@@ -2,6 +2,7 @@
 
 namespace launcher {
 
+using host::AccessibleRole;
 using host::ControlKind;
 using host::Cursor;
 
@@ -25,18 +26,23 @@ const host::FormDescription& Form1_Description() {
         .check_ground_colour = 0xFF8000,
         .controls = {
             {"Check1", ControlKind::CheckBox, 160, 5040, 200, 210, nullptr, 0, 0,
-             Cursor::Arrow},
+             Cursor::Arrow, 0, AccessibleRole::CheckBox, "Don't Show This !"},
             {"Image2", ControlKind::PictureBox, 9120, 360, 1095, 735, nullptr, 0,
-             0, Cursor::Hand},
+             0, Cursor::Hand, 2, AccessibleRole::Link, "Halvex home page"},
             {"Image4", ControlKind::PictureBox, 2520, 4680, 2400, 510,
              kDownloadNormalPicture, 160, 34, Cursor::Arrow},
             {"Image3", ControlKind::PictureBox, 5160, 4680, 2400, 510,
              kDownloadHighlightPicture, 160, 34, Cursor::Arrow},
             {"Image1", ControlKind::PictureBox, 7680, 4680, 2400, 510,
-             kDownloadNormalPicture, 160, 34, Cursor::Hand},
+             kDownloadNormalPicture, 160, 34, Cursor::Hand, 1, AccessibleRole::PushButton, "Download"},
             {"Image11", ControlKind::PictureBox, 0, 6130, 1635, 840,
-             kExitPicture, 109, 56, Cursor::Arrow},
+             kExitPicture, 109, 56, Cursor::Arrow, 3, AccessibleRole::PushButton, "Exit"},
         },
+        .poster_name = "Halvex Web Guard 2009",
+        .poster_description =
+            "Halvex Web Guard 2009. Download opens the product page on the Halvex web site; "
+            "the Halvex logo opens the Halvex home page; tick Don't Show This ! to stop this "
+            "window appearing when the disc is inserted.",
     };
     return description;
 }

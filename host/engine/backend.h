@@ -25,7 +25,10 @@ public:
     // A double click's second press arrives as a press like any other.
     virtual void button_pressed(std::int16_t button, int x, int y, std::int16_t shift) = 0;
     virtual void button_released(std::int16_t button, int x, int y, std::int16_t shift) = 0;
-    virtual void space_released() = 0;
+    // A key went down (repeats while held are ignored) or up. Shift is the
+    // modifier mask (kShiftMask, ...).
+    virtual void key_pressed(Key key, std::int16_t shift) = 0;
+    virtual void key_released(Key key, std::int16_t shift) = 0;
     // The close box, or the window manager's close (Alt+F4 and the like).
     virtual void close_requested() = 0;
     // The window's pixels were lost (uncovered, resized): draw again.
@@ -79,6 +82,12 @@ public:
     virtual void Set_Cursor(Cursor cursor) = 0;
     // Removes the native window (the form closed); no events follow.
     virtual void Destroy_Window() = 0;
+
+    // Assistive technology: the keyboard focus moved to a control, or a
+    // control's state (a check box's Value) changed. Backends that export an
+    // accessible tree announce it; the others ignore it.
+    enum class AccessibleEvent { Focus, State };
+    virtual void Accessibility_Event(AccessibleEvent, std::size_t /*control*/) {}
 
 protected:
     Toolkit& toolkit() { return *toolkit_; }

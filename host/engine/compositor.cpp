@@ -91,6 +91,26 @@ void draw_check_box(const FrameView& frame, const FormState& form, const Control
         for (int t = 0; t < 3; ++t) put(frame, x0 + down + i, ymid - 1 + down - i + t, ink);
 }
 
+// A dotted rectangle one pixel outside the control, as Windows draws a
+// focus rectangle; black and white dots so that it shows on any art.
+void draw_focus_rectangle(const FrameView& frame, const FormState& form, const Control& c) {
+    const float tx = form.twips_per_pixel_x();
+    const float ty = form.twips_per_pixel_y();
+    const int left = to_pixels(c.Left(), tx) - 1;
+    const int top = to_pixels(c.Top(), ty) - 1;
+    const int right = to_pixels(c.Left() + c.Width(), tx);
+    const int bottom = to_pixels(c.Top() + c.Height(), ty);
+    auto dot = [&](int x, int y) { put(frame, x, y, ((x + y) & 1) ? 0xFFFFFFFFu : 0xFF000000u); };
+    for (int x = left; x <= right; ++x) {
+        dot(x, top);
+        dot(x, bottom);
+    }
+    for (int y = top + 1; y < bottom; ++y) {
+        dot(left, y);
+        dot(right, y);
+    }
+}
+
 }  // namespace
 
 int to_pixels(float twips, float twips_per_pixel) {
@@ -114,6 +134,8 @@ void compose(FormState& form, const FrameView& frame) {
         else if (c.Picture())
             draw(frame, *c.Picture(), left, top);
     }
+    if (form.focus_cues() && form.focus() && form.control(*form.focus()).Visible())
+        draw_focus_rectangle(frame, form, form.control(*form.focus()));
     form.mark_drawn();
 }
 

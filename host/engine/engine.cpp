@@ -24,8 +24,15 @@ Router& Engine::router() {
 
 bool Engine::Start(FormHandlers& handlers) {
     router_.emplace(form_, handlers);
+    router_->focus_changed = [this](std::size_t control) {
+        if (window_open_) backend_.Accessibility_Event(Backend::AccessibleEvent::Focus, control);
+    };
+    router_->state_changed = [this](std::size_t control) {
+        if (window_open_) backend_.Accessibility_Event(Backend::AccessibleEvent::State, control);
+    };
     if (handlers.Load) handlers.Load();
     if (ended_ || form_.closed()) return false;
+    router_->settle_focus();
     Show_Window();
     return window_open_;
 }
@@ -115,8 +122,31 @@ void Engine::button_released(std::int16_t button, int x, int y, std::int16_t shi
     if (router_) router_->button_released(button, x, y, shift);
 }
 
-void Engine::space_released() {
-    if (router_) router_->space_released();
+void Engine::key_pressed(Key key, std::int16_t shift) {
+    if (router_) router_->key_pressed(key, shift);
+}
+
+void Engine::key_released(Key key, std::int16_t shift) {
+    if (router_) router_->key_released(key, shift);
+}
+
+std::vector<AccessibleNode> Engine::accessible_children() const {
+    if (!router_) return {};
+    return Accessible_Children(form_, *router_);
+}
+
+bool Engine::do_default_action(std::size_t child) {
+    const std::vector<AccessibleNode> nodes = accessible_children();
+    if (child >= nodes.size() || !nodes[child].control) return false;
+    router_->activate(*nodes[child].control);
+    return true;
+}
+
+bool Engine::focus_child(std::size_t child) {
+    const std::vector<AccessibleNode> nodes = accessible_children();
+    if (child >= nodes.size() || !nodes[child].focusable) return false;
+    router_->focus(*nodes[child].control);
+    return true;
 }
 
 }  // namespace host

@@ -12,6 +12,7 @@
 
 #include <optional>
 
+#include "host/engine/accessibility.h"
 #include "host/engine/backend.h"
 #include "host/engine/router.h"
 
@@ -50,13 +51,22 @@ public:
     void Report(const std::string& line) override { backend_.Write_Report_Line(line); }
 
     bool window_shown() const { return window_open_; }
+
+    // --- Assistive technology (for backends that export the tree)
+    std::vector<AccessibleNode> accessible_children() const;
+    // Runs the child's default action as a left click does; false when it
+    // has none. The backend presents the frame afterwards as after input.
+    bool do_default_action(std::size_t child);
+    // Moves the keyboard focus to the child, when it can take it.
+    bool focus_child(std::size_t child);
     bool ended() const { return ended_; }
 
     // --- Input (from the backend)
     void pointer_moved(int x, int y, std::int16_t buttons_held, std::int16_t shift) override;
     void button_pressed(std::int16_t button, int x, int y, std::int16_t shift) override;
     void button_released(std::int16_t button, int x, int y, std::int16_t shift) override;
-    void space_released() override;
+    void key_pressed(Key key, std::int16_t shift) override;
+    void key_released(Key key, std::int16_t shift) override;
     void close_requested() override { form_.close(); }
     void exposed() override { form_.mark_dirty(); }
 

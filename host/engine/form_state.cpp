@@ -127,6 +127,18 @@ void FormState::set_twips_per_pixel(float x, float y) {
     dirty_ = true;
 }
 
+void FormState::set_focus(std::optional<std::size_t> control) {
+    if (control == focus_) return;
+    focus_ = control;
+    if (focus_cues_) dirty_ = true;
+}
+
+void FormState::show_focus_cues() {
+    if (focus_cues_) return;
+    focus_cues_ = true;
+    if (focus_) dirty_ = true;
+}
+
 std::vector<PictureRef> FormState::embedded_pictures() const {
     std::vector<PictureRef> all{background_};
     for (const Control& c : controls_) {

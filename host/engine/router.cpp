@@ -82,20 +82,133 @@ void Router::button_released(std::int16_t button, int x, int y, std::int16_t shi
         handlers.Click();
 }
 
-void Router::space_released() {
-    if (form_.closed() || capture_) return;
-    // The check box is the one control that takes the focus.
-    for (Control& control : form_.controls()) {
-        if (control.kind() != ControlKind::CheckBox) continue;
-        if (control.Visible()) toggle_check_box(control);
+bool Router::reachable(const Control& control) const {
+    const ControlDescription& d = form_.description().controls[control.index()];
+    return d.tab_order >= 0 && control.Visible() && control.Left() < form_.description().client_width &&
+           control.Top() < form_.description().client_height && control.Left() + control.Width() > 0 &&
+           control.Top() + control.Height() > 0;
+}
+
+void Router::set_focus(std::optional<std::size_t> control) {
+    if (control == form_.focus()) return;
+    form_.set_focus(control);
+    if (control && focus_changed) focus_changed(*control);
+}
+
+void Router::focus(std::size_t control) {
+    if (reachable(form_.control(control))) set_focus(control);
+}
+
+void Router::settle_focus() {
+    if (form_.focus() && reachable(form_.control(*form_.focus()))) return;
+    std::optional<std::size_t> first;
+    int lowest = 0;
+    for (const Control& c : form_.controls()) {
+        if (!reachable(c)) continue;
+        const int order = form_.description().controls[c.index()].tab_order;
+        if (!first || order < lowest) {
+            first = c.index();
+            lowest = order;
+        }
+    }
+    set_focus(first);
+}
+
+void Router::move_focus(bool backward) {
+    settle_focus();
+    if (!form_.focus()) return;
+    const auto& descriptions = form_.description().controls;
+    const int here = descriptions[*form_.focus()].tab_order;
+    // The next reachable control in Tab order, wrapping round at the end.
+    std::optional<std::size_t> next, wrap;
+    for (const Control& c : form_.controls()) {
+        if (!reachable(c) || c.index() == *form_.focus()) continue;
+        const int order = descriptions[c.index()].tab_order;
+        const auto better = [&](const std::optional<std::size_t>& best, bool smaller) {
+            if (!best) return true;
+            const int other = descriptions[*best].tab_order;
+            return smaller ? order < other : order > other;
+        };
+        const bool ahead = backward ? order < here : order > here;
+        if (ahead && better(next, !backward)) next = c.index();
+        if (!ahead && better(wrap, !backward)) wrap = c.index();
+    }
+    if (next)
+        set_focus(next);
+    else if (wrap)
+        set_focus(wrap);
+}
+
+void Router::key_pressed(Key key, std::int16_t shift) {
+    if (form_.closed()) return;
+    form_.show_focus_cues();
+    // While a key or a pointer button holds a control pressed, other keys wait.
+    if (key_press_ || capture_) return;
+    switch (key) {
+        case Key::Tab: move_focus((shift & kShiftMask) != 0); return;
+        case Key::Escape: form_.close(); return;
+        case Key::Space:
+        case Key::Enter: break;
+        case Key::Other: return;
+    }
+    settle_focus();
+    if (!form_.focus()) return;
+    Control& control = form_.control(*form_.focus());
+    if (control.kind() == ControlKind::CheckBox) {
+        // A check box toggles on the key's release; Enter is not its key.
+        if (key == Key::Space) key_press_ = KeyPress{control.index(), key};
         return;
     }
+    key_press_ = KeyPress{control.index(), key};
+    if (const auto& handler = handlers_of(control).MouseDown) {
+        // The key stands for a left button pressed at the control's corner.
+        MouseArgs args;
+        args.Button = kLeftButton;
+        args.Shift = shift;
+        handler(args);
+    }
+}
+
+void Router::key_released(Key key, std::int16_t shift) {
+    if (form_.closed() || !key_press_ || key_press_->key != key) return;
+    Control& control = form_.control(key_press_->control);
+    key_press_.reset();
+    if (control.kind() == ControlKind::CheckBox) {
+        toggle_check_box(control);
+        return;
+    }
+    const ControlHandlers& handlers = handlers_of(control);
+    if (handlers.MouseUp) {
+        // The key stands for a left button released over the control's corner.
+        MouseArgs args;
+        args.Button = kLeftButton;
+        args.Shift = shift;
+        handlers.MouseUp(args);
+    }
+    if (!form_.closed() && handlers.Click) handlers.Click();
+}
+
+void Router::activate(std::size_t index) {
+    if (form_.closed() || capture_ || key_press_) return;
+    Control& control = form_.control(index);
+    if (!control.Visible()) return;
+    if (control.kind() == ControlKind::CheckBox) {
+        toggle_check_box(control);
+        return;
+    }
+    const ControlHandlers& handlers = handlers_of(control);
+    MouseArgs args;
+    args.Button = kLeftButton;
+    if (handlers.MouseDown) handlers.MouseDown(args);
+    if (!form_.closed() && handlers.MouseUp) handlers.MouseUp(args);
+    if (!form_.closed() && handlers.Click) handlers.Click();
 }
 
 void Router::toggle_check_box(Control& box) {
     // A user's click moves a ticked or grayed box to unticked, an unticked
     // one to ticked; Value already holds the new state when the handler runs.
     box.set_Value(box.Value() == 0 ? 1 : 0);
+    if (state_changed) state_changed(box.index());
     if (const auto& handler = handlers_of(box).Click) handler();
 }
 

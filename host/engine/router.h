@@ -9,12 +9,20 @@
 //   saw reaches nobody;
 // - a left press and release on the same control give MouseDown, MouseUp,
 //   then Click;
-// - a click on a check box (or the space bar, when a check box is the control
-//   that takes the focus) changes its Value first, then calls its Click;
+// - a click on a check box changes its Value first, then calls its Click;
+// - the keyboard: focus starts on the first control in Tab order; Tab and
+//   Shift+Tab cycle through the controls in Tab order that are visible and
+//   inside the client area. Space on a focused check box toggles it as a
+//   click does (on the key's release, as Windows does). Space or Enter on a
+//   focused picture button presses it: MouseDown with the left button while
+//   the key is down, then MouseUp and Click on its release, so a key runs the
+//   same handlers as a left click. Escape closes the form as its close box
+//   does. The focus rectangle shows from the first key press on;
 // - hidden controls take nothing, and nothing reaches a closed window.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "host/toolkit.h"
@@ -30,9 +38,22 @@ public:
     // so every press is undone by exactly one release.
     void button_pressed(std::int16_t button, int x, int y, std::int16_t shift);
     void button_released(std::int16_t button, int x, int y, std::int16_t shift);
-    // The space bar's release on the window: toggles the check box that has
-    // the focus.
-    void space_released();
+    // A key went down (again, when held: repeats are ignored) or up.
+    void key_pressed(Key key, std::int16_t shift);
+    void key_released(Key key, std::int16_t shift);
+
+    // Puts the focus on the first control in Tab order when none that can
+    // take it has it (at start, and after the focused control went away).
+    void settle_focus();
+    // Gives the focus to a reachable control (assistive technology asked).
+    void focus(std::size_t control);
+    // What a left click on the control does: press, release, click (or the
+    // check box's toggle). Assistive technology's default action.
+    void activate(std::size_t control);
+
+    // Told when the focus moves or a check box changes, for assistive technology.
+    std::function<void(std::size_t control)> focus_changed;
+    std::function<void(std::size_t control)> state_changed;
 
     // The visible control whose rectangle holds the pixel, transparent
     // pixels included; nullptr for the form's own surface.
@@ -40,6 +61,9 @@ public:
     Cursor cursor_at(int x, int y) const;
 
     bool has_capture() const { return capture_.has_value(); }
+    // A control the keyboard can reach now: in Tab order, visible, and in the
+    // client area.
+    bool reachable(const Control& control) const;
 
 private:
     struct Capture {
@@ -53,10 +77,18 @@ private:
         return handlers_.controls[control.index()];
     }
     void toggle_check_box(Control& box);
+    void move_focus(bool backward);
+    void set_focus(std::optional<std::size_t> control);
+
+    struct KeyPress {
+        std::size_t control;
+        Key key;
+    };
 
     FormState& form_;
     const FormHandlers& handlers_;
     std::optional<Capture> capture_;
+    std::optional<KeyPress> key_press_;  // a key holding a control pressed
 };
 
 }  // namespace host

@@ -34,6 +34,17 @@ std::int16_t Button_Of(std::uint8_t sdl_button) {
     }
 }
 
+host::Key Key_Of(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_TAB: return host::Key::Tab;
+        case SDLK_SPACE: return host::Key::Space;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return host::Key::Enter;
+        case SDLK_ESCAPE: return host::Key::Escape;
+        default: return host::Key::Other;
+    }
+}
+
 std::int16_t Buttons_Held(std::uint32_t state) {
     std::int16_t held = 0;
     if (state & SDL_BUTTON_LMASK) held |= host::kLeftButton;
@@ -260,8 +271,11 @@ void LinuxBackend::Handle(const SDL_Event& event) {
                 in.button_released(button, event.button.x, event.button.y,
                                    Shift_State(sdl_.SDL_GetModState()));
             break;
+        case SDL_KEYDOWN:
+            in.key_pressed(Key_Of(event.key.keysym.sym), Shift_State(static_cast<SDL_Keymod>(event.key.keysym.mod)));
+            break;
         case SDL_KEYUP:
-            if (event.key.keysym.sym == SDLK_SPACE) in.space_released();
+            in.key_released(Key_Of(event.key.keysym.sym), Shift_State(static_cast<SDL_Keymod>(event.key.keysym.mod)));
             break;
         default: break;
     }

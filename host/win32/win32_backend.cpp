@@ -58,6 +58,24 @@ std::int16_t button_of(UINT message) {
     }
 }
 
+host::Key key_of(WPARAM virtual_key) {
+    switch (virtual_key) {
+        case VK_TAB: return host::Key::Tab;
+        case VK_SPACE: return host::Key::Space;
+        case VK_RETURN: return host::Key::Enter;
+        case VK_ESCAPE: return host::Key::Escape;
+        default: return host::Key::Other;
+    }
+}
+
+std::int16_t keyboard_shift_state() {
+    std::int16_t shift = 0;
+    if (GetKeyState(VK_SHIFT) < 0) shift |= host::kShiftMask;
+    if (GetKeyState(VK_CONTROL) < 0) shift |= host::kCtrlMask;
+    if (GetKeyState(VK_MENU) < 0) shift |= host::kAltMask;
+    return shift;
+}
+
 std::string error_text(DWORD code) { return "error " + std::to_string(code); }
 
 }  // namespace
@@ -360,12 +378,13 @@ LRESULT Win32Backend::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
                 ReleaseCapture();
             return 0;
 
+        case WM_KEYDOWN:
+            in.key_pressed(key_of(wparam), keyboard_shift_state());
+            return 0;
+
         case WM_KEYUP:
-            if (wparam == VK_SPACE) {
-                in.space_released();
-                return 0;
-            }
-            break;
+            in.key_released(key_of(wparam), keyboard_shift_state());
+            return 0;
 
         case WM_SETCURSOR:
             if (LOWORD(lparam) == HTCLIENT) {

@@ -91,6 +91,12 @@ private:
     std::optional<host::FormHandlers> handlers_;
 };
 
+// A key pressed and released, as a keyboard delivers it.
+inline void Tap_Key(host::Router& router, host::Key key, std::int16_t shift = 0) {
+    router.key_pressed(key, shift);
+    router.key_released(key, shift);
+}
+
 // A picture of one colour, for tests that look at frames.
 host::PictureRef Solid_Picture(int width, int height, std::uint32_t argb, std::string source = {});
 

@@ -112,4 +112,54 @@ TEST(EngineBinding, UnknownControlNameFailsAtOnce) {
     EXPECT_THROW((void)launcher::Form1_Description().index_of("image1"), std::logic_error);
 }
 
+TEST(EngineAccessibility, ChildrenInTabOrderWithRolesPlacesStatesThenThePoster) {
+    fakes::FakeToolkit toolkit(launcher::Form1_Description());
+    RecordingEvents events;
+    events.form = &toolkit.form();
+    host::FormHandlers handlers = events.Bind(toolkit.form().description());
+    handlers.Load = [&] {
+        toolkit.form().control("Image3").set_Visible(false);
+        toolkit.form().control("Image4").set_Visible(false);
+    };
+    toolkit.Start(std::move(handlers));
+    host::Engine& engine = toolkit.engine();
+
+    struct Expected {
+        const char* name;
+        host::AccessibleRole role;
+        int left, top, width, height;
+        bool focused, checkable;
+        const char* action;
+    } expected[] = {
+        {"Don't Show This !", host::AccessibleRole::CheckBox, 11, 336, 13, 14, true, true, "Check"},
+        {"Download", host::AccessibleRole::PushButton, 512, 312, 160, 34, false, false, "Press"},
+        {"Halvex home page", host::AccessibleRole::Link, 608, 24, 73, 49, false, false, "Jump"},
+        {"Halvex Web Guard 2009", host::AccessibleRole::Graphic, 0, 0, 740, 357, false, false, ""},
+    };
+    const std::vector<host::AccessibleNode> nodes = engine.accessible_children();
+    ASSERT_EQ(nodes.size(), std::size(expected));  // the exit button is out of sight
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const Expected& e = expected[i];
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(nodes[i].name, e.name);
+        EXPECT_EQ(nodes[i].role, e.role);
+        EXPECT_EQ((std::vector<int>{nodes[i].left, nodes[i].top, nodes[i].width, nodes[i].height}),
+                  (std::vector<int>{e.left, e.top, e.width, e.height}));
+        EXPECT_EQ(nodes[i].focused, e.focused);
+        EXPECT_EQ(nodes[i].checkable, e.checkable);
+        EXPECT_EQ(nodes[i].default_action, e.action);
+    }
+    EXPECT_NE(nodes[3].description.find("Download"), std::string::npos);
+
+    // Default actions are left clicks; the poster has none.
+    EXPECT_TRUE(engine.do_default_action(2));
+    EXPECT_TRUE(engine.do_default_action(0));
+    EXPECT_FALSE(engine.do_default_action(3));
+    EXPECT_EQ(events.log, (Log{"Image2_MouseDown b1", "Image2_MouseUp b1", "Check1_Click value 1"}));
+    EXPECT_TRUE(engine.accessible_children()[0].checked);
+    EXPECT_EQ(engine.accessible_children()[0].default_action, "Uncheck");
+    EXPECT_TRUE(engine.focus_child(1));
+    EXPECT_TRUE(engine.accessible_children()[1].focused);
+}
+
 }  // namespace

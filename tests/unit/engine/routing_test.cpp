@@ -145,7 +145,7 @@ TEST(RoutingTallWindow, NothingReachesAClosedWindowNotEvenTheClickAfterAClosingR
     router.button_pressed(host::kLeftButton, 50, 430, 0);
     router.button_released(host::kLeftButton, 50, 430, 0);
     router.pointer_moved(520, 320, 0, 0);
-    router.space_released();
+    fakes::Tap_Key(router, host::Key::Space);
     EXPECT_EQ(events.log, (Log{"Image11_MouseDown b1", "Image11_MouseUp b1"}));
 }
 
@@ -153,7 +153,7 @@ TEST_F(RoutingTest, CheckBoxClickChangesTheValueBeforeItsHandlerRuns) {
     click(15, 340);
     click(15, 340);
     click(15, 340, host::kRightButton);  // only the left button toggles
-    router.space_released();              // the box has the focus
+    fakes::Tap_Key(router, host::Key::Space);              // the box has the focus
     EXPECT_EQ(events.log,
               (Log{"Check1_Click value 1", "Check1_Click value 0", "Check1_Click value 1"}));
     EXPECT_EQ(toolkit.control("Check1").Value(), 1);

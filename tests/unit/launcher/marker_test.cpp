@@ -8,7 +8,7 @@ using Lines = std::vector<std::string>;
 class MarkerTest : public LauncherTest {
 protected:
     MarkerTest() { Start(); }
-    void Click_Box() { router().space_released(); }  // the box has the focus
+    void Click_Box() { fakes::Tap_Key(router(), host::Key::Space); }  // the box has the focus
     const std::string marker = "C:\\TEMP\\HWGVer.ini";
 };
 
@@ -80,12 +80,12 @@ TEST(MarkerWithoutTemporaryFolder, WindowShowsAndATickSaysItCannotSave) {
     EXPECT_TRUE(toolkit.shown);
     EXPECT_EQ(system.find_first_file_calls, 0);
 
-    toolkit.router().space_released();  // tick
+    fakes::Tap_Key(toolkit.router(), host::Key::Space);  // tick
     EXPECT_TRUE(toolkit.written_files.empty());
     ASSERT_EQ(toolkit.reports.size(), 1u);
     EXPECT_EQ(toolkit.reports[0].rfind("launcher: failed: cannot save", 0), 0u) << toolkit.reports[0];
 
-    toolkit.router().space_released();  // untick: nothing to delete
+    fakes::Tap_Key(toolkit.router(), host::Key::Space);  // untick: nothing to delete
     EXPECT_EQ(system.delete_file_calls, 0);
     EXPECT_EQ(toolkit.reports.size(), 1u);
 }

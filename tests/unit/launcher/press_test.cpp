@@ -145,4 +145,20 @@ TEST_F(PressTest, ExitButtonMovesAndComesBackThenItsClickClosesTheWindow) {
     EXPECT_TRUE(toolkit.form().closed());
 }
 
+// The keyboard reaches the same handlers: the button sinks while the key is
+// down and the page opens on its release; Escape ends the program.
+TEST_F(PressTest, KeyboardPressesDownloadAndEscapeCloses) {
+    system.lcid = 1041;
+    form.Lang_ID = 1041;
+    fakes::Tap_Key(router(), host::Key::Tab);  // from the box to Download
+    router().key_pressed(host::Key::Enter, 0);
+    EXPECT_EQ(control("Image1").Left(), 7700);
+    EXPECT_TRUE(toolkit.commands.empty());
+    router().key_released(host::Key::Enter, 0);
+    EXPECT_EQ(control("Image1").Left(), 7680);
+    EXPECT_EQ(toolkit.commands, (Commands{{"explorer \"http://www.halvex.com/jp/Halvex2009.asp\"", 1}}));
+    fakes::Tap_Key(router(), host::Key::Escape);
+    EXPECT_TRUE(toolkit.form().closed());
+}
+
 }  // namespace
