@@ -322,6 +322,64 @@ case_space_bar() {
     poll 3 test ! -e "$CASE_DIR/tmp/HWGVer.ini" || fail "a second space left the marker"
 }
 
+# --- The keyboard ------------------------------------------------------------------------
+
+# Gives the window the keyboard focus, or skips the case.
+focus_window() {
+    timeout 5 xdotool windowfocus --sync "$WIN" 2>/dev/null ||
+        skip "the window cannot be given the keyboard focus without a window manager"
+    [[ $(xdotool getwindowfocus) == "$WIN" ]] || skip "the focus is elsewhere"
+}
+
+# Tab reaches Download (a dotted rectangle one pixel outside it), Enter sinks
+# it while held and opens the page on release; Shift+Tab twice goes back
+# through the box to the logo (Tab order box, Download, logo) and Space
+# presses it; Escape ends the program.
+case_keyboard() {
+    launch LC_ALL=en_US.UTF-8
+    expect_window
+    focus_window
+    local d=$CASE_DIR
+    # The row just above the button: the poster until the focus rectangle comes.
+    shot "$d/edge0.png" $((DL_X - 1)) $((DL_Y - 1)) $((DL_W + 2)) 1
+    xdotool key Tab
+    ringed() { shot "$d/edge1.png" $((DL_X - 1)) $((DL_Y - 1)) $((DL_W + 2)) 1 &&
+               (($(differing "$d/edge0.png" "$d/edge1.png") > DL_W / 3)); }
+    poll 3 ringed || fail "no focus rectangle around Download after Tab"
+    shot "$d/up.png" $DL_X $DL_Y $DL_W $DL_H
+    crop "$d/up.png" 20 4 120 26 "$d/up_in.png"
+    xdotool keydown Return
+    sunk() {
+        shot "$d/down.png" $DL_X $DL_Y $DL_W $DL_H &&
+            crop "$d/down.png" 21 5 120 26 "$d/down_in.png" && same_as "$d/up_in.png" "$d/down_in.png"
+    }
+    poll 3 sunk || { xdotool keyup Return; fail "with Enter held the button is not one pixel right and down"; }
+    [[ $(line_count "$OPENED") == 0 ]] || { xdotool keyup Return; fail "the page opened before Enter was released"; }
+    xdotool keyup Return
+    expect_opened "$SITE/Halvex2009.asp"
+    xdotool key shift+Tab shift+Tab
+    xdotool key space
+    expect_opened "$SITE/Halvex2009.asp" "$SITE"
+    [[ ! -e $d/tmp/HWGVer.ini ]] || fail "a key on the logo wrote the marker"
+    xdotool key Escape
+    exit_status_within "$LAST_PID" 5 || fail "Escape did not end the program"
+    [[ $EXIT_STATUS == 0 ]] || fail "exit status $EXIT_STATUS after Escape"
+}
+
+# A pointer-only session never shows a focus rectangle.
+case_no_focus_rectangle_for_the_pointer() {
+    launch
+    expect_window
+    local d=$CASE_DIR
+    shot "$d/box0.png" 8 333 20 20
+    click_at $BOX_X $BOX_Y
+    marker_is_written "click"
+    click_at $BOX_X $BOX_Y
+    poll 3 test ! -e "$d/tmp/HWGVer.ini" || fail "untick left the marker"
+    unticked() { shot "$d/box1.png" 8 333 20 20 && same_as "$d/box0.png" "$d/box1.png"; }
+    poll 3 unticked || fail "after clicks the box's surroundings changed ($(differing "$d/box0.png" "$d/box1.png") pixels)"
+}
+
 # --- The installed-suite gate -----------------------------------------------------
 
 write_registry() {  # FILE CONTENT: 2009 | 2009+2008 | binary | broken
@@ -469,6 +527,8 @@ run_case box_tick_untick_tick 1024x768 case_tick_untick
 run_case box_words_do_not_tick 1024x768 case_words_do_not_tick
 run_case box_planted_link 1024x768 case_planted_link
 run_case box_space_bar 1024x768 case_space_bar
+run_case keyboard_tab_enter_space_escape 1024x768 case_keyboard
+run_case keyboard_no_focus_rectangle_for_the_pointer 1024x768 case_no_focus_rectangle_for_the_pointer
 
 run_case gate_2009_only 1024x768 case_gate 2009 prefix hidden
 run_case gate_2009_only_in_home_wine 1024x768 case_gate 2009 home hidden
