@@ -35,6 +35,13 @@ struct Picture {
     int height = 0;
     std::vector<std::uint32_t> argb;
     std::string source;  // embedded name or file path, for diagnostics
+    // Pixels of this picture per pixel of the 96-dpi design: 1 for the 1x
+    // art, 2 for the 2x art. A picture's size in twips is the same at both.
+    int scale = 1;
+
+    // The picture resampled to another size, kept for the next frame: a
+    // window at 150 % draws the 2x art at three quarters on every frame.
+    mutable std::shared_ptr<const Picture> resampled;
 };
 using PictureRef = std::shared_ptr<Picture>;
 

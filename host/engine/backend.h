@@ -33,13 +33,30 @@ public:
     virtual void close_requested() = 0;
     // The window's pixels were lost (uncovered, resized): draw again.
     virtual void exposed() = 0;
+    // The window moved to a screen of another density (1440 / dpi twips per
+    // pixel): the form is laid out and drawn again at it. The backend then
+    // resizes the native window to the form's new client size.
+    virtual void density_changed(float twips_per_pixel) = 0;
 };
 
 // The native window's place and size, in pixels.
 struct WindowPlacement {
     const char* caption;
-    int left, top;               // the outer frame's corner, on the screen
+    int left, top;  // where the backend puts the window: see WorkArea
     int client_width, client_height;
+};
+
+// The part of the primary screen windows may use (without task bars and
+// panels), and how the window's frame lies around the point it is placed at,
+// in pixels: the frame reaches `frame_left` left of the placed point and
+// `frame_top` above it, and is `frame_extra_width` wider and
+// `frame_extra_height` taller than the client area. (Windows places the
+// frame's corner: 0, 0 and the borders' sum; a backend that places the client
+// area and cannot know the frame gives zeros.)
+struct WorkArea {
+    int left = 0, top = 0, width = 0, height = 0;
+    int frame_left = 0, frame_top = 0;
+    int frame_extra_width = 0, frame_extra_height = 0;
 };
 
 class Backend {
@@ -68,14 +85,18 @@ public:
     // Decodes the embedded picture of that name into `picture` (size and
     // pixels); false, with `error` set, when it is missing or undecodable.
     virtual bool Decode_Embedded(const std::string& name, Picture& picture, std::string& error) = 0;
-    // Creates and shows the native window; false (after reporting why) when
-    // it cannot be shown.
+    // The work area, when the backend knows it (for a window of this client
+    // size: the frame can depend on it).
+    virtual bool Work_Area(int client_width, int client_height, WorkArea& area) = 0;
+    // Creates the native window (it appears with its first frame); false
+    // (after reporting why) when it cannot be created.
     virtual bool Open_Window(const WindowPlacement& placement) = 0;
     // What the first frame does not need (icons, the hand pointer); runs
     // once, right after the first frame is on the screen.
     virtual void Finish_Window(const FormDescription& description) = 0;
-    // Composes the form (host::compose) into the window's pixels and shows it.
-    virtual void Present(FormState& form) = 0;
+    // Composes the form (host::compose) into the window's pixels and shows
+    // it. False, with `error` set, when no frame could reach the screen.
+    virtual bool Present(FormState& form, std::string& error) = 0;
     // Blocks until native events arrive, then hands every queued one to the
     // Input. False when no more events can come (the window is gone).
     virtual bool Wait_Events() = 0;

@@ -1,5 +1,7 @@
 #include "host/engine/compositor.h"
 
+#include "host/engine/resample.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,10 +44,11 @@ std::uint32_t blend(std::uint32_t over, std::uint32_t under) {
     return kOpaque | channel(16) | channel(8) | channel(0);
 }
 
-// Draws a picture unscaled with its top left corner at (left, top).
-void draw(const FrameView& frame, const Picture& picture, int left, int top) {
+// Draws a picture with its top left corner at (left, top), at its own pixels.
+void draw_pixels(const FrameView& frame, const Picture& picture, int left, int top) {
     if (picture.argb.size() !=
-        static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height))
+            static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) ||
+        picture.argb.empty())
         return;  // not decoded (no display yet) or broken: nothing to draw
     const int x0 = std::max(0, -left);
     const int y0 = std::max(0, -top);
@@ -59,6 +62,21 @@ void draw(const FrameView& frame, const Picture& picture, int left, int top) {
     }
 }
 
+// Draws a picture over the twips rectangle it covers, resampled when the
+// window's density is not the picture's own.
+void draw(const FrameView& frame, const FormState& form, const Picture& picture, float left_twips,
+          float top_twips) {
+    if (picture.argb.empty() || picture.scale <= 0) return;
+    const float tx = form.twips_per_pixel_x();
+    const float ty = form.twips_per_pixel_y();
+    const float twips_per_art_pixel = kTwipsPerPixelAt96Dpi / static_cast<float>(picture.scale);
+    const int left = to_pixels(left_twips, tx);
+    const int top = to_pixels(top_twips, ty);
+    const int width = to_pixels(left_twips + static_cast<float>(picture.width) * twips_per_art_pixel, tx) - left;
+    const int height = to_pixels(top_twips + static_cast<float>(picture.height) * twips_per_art_pixel, ty) - top;
+    draw_pixels(frame, Picture_At(picture, width, height), left, top);
+}
+
 // A flat box on its ground, ticked for 1, grayed for 2.
 void draw_check_box(const FrameView& frame, const FormState& form, const Control& box) {
     const float tx = form.twips_per_pixel_x();
@@ -69,7 +87,9 @@ void draw_check_box(const FrameView& frame, const FormState& form, const Control
     const int bottom = to_pixels(box.Top() + box.Height(), ty);
     fill(frame, left, top, right, bottom, kOpaque | form.description().check_ground_colour);
 
-    const int size = std::min({kBoxSize, right - left, bottom - top});
+    // The box is 13 pixels at 96 dpi and grows with the density.
+    const int box_size = std::max(kBoxSize, static_cast<int>(std::lround(kBoxSize * kTwipsPerPixelAt96Dpi / tx)));
+    const int size = std::min({box_size, right - left, bottom - top});
     if (size < 3) return;
     const int bx = left;
     const int by = top + (bottom - top - size) / 2;
@@ -124,15 +144,13 @@ void client_size(const FormState& form, int& width, int& height) {
 
 void compose(FormState& form, const FrameView& frame) {
     fill(frame, 0, 0, frame.width, frame.height, kOpaque | form.description().back_colour);
-    draw(frame, *form.background(), 0, 0);
+    draw(frame, form, *form.background(), 0, 0);
     for (const Control& c : form.controls()) {
         if (!c.Visible()) continue;
-        const int left = to_pixels(c.Left(), form.twips_per_pixel_x());
-        const int top = to_pixels(c.Top(), form.twips_per_pixel_y());
         if (c.kind() == ControlKind::CheckBox)
             draw_check_box(frame, form, c);
         else if (c.Picture())
-            draw(frame, *c.Picture(), left, top);
+            draw(frame, form, *c.Picture(), c.Left(), c.Top());
     }
     if (form.focus_cues() && form.focus() && form.control(*form.focus()).Visible())
         draw_focus_rectangle(frame, form, form.control(*form.focus()));

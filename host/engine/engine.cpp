@@ -1,5 +1,6 @@
 #include "host/engine/engine.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "host/engine/compositor.h"
@@ -49,7 +50,9 @@ int Engine::Pump() {
         for (const PictureRef& picture : form_.embedded_pictures()) Decode_Embedded(picture);
     }
     while (!form_.closed() && backend_.Wait_Events()) {
-        if (!form_.closed() && form_.needs_redraw()) backend_.Present(form_);
+        std::string error;
+        if (!form_.closed() && form_.needs_redraw() && !backend_.Present(form_, error))
+            Report_Failure("cannot draw the window: " + error);
     }
     if (window_open_) {
         backend_.Destroy_Window();
@@ -58,33 +61,87 @@ int Engine::Pump() {
     return 0;
 }
 
-void Engine::Decode_Embedded(const PictureRef& picture) {
-    if (!picture->argb.empty()) return;
-    // Filled in place: every control that shows this picture shares the object.
-    const int described_width = picture->width;
-    const int described_height = picture->height;
+int Engine::art_scale() const {
+    // Nearest art set, the 2x one from 150 % on: shrinking the 2x art loses
+    // less than enlarging the 1x art.
+    return kTwipsPerPixelAt96Dpi / form_.twips_per_pixel_x() >= 1.5f ? 2 : 1;
+}
+
+ScreenMetrics Engine::Screen_Metrics() {
+    const ScreenMetrics metrics = backend_.Screen_Metrics();
+    if (metrics.twips_per_pixel_x > 0 && metrics.twips_per_pixel_y > 0) {
+        form_.set_twips_per_pixel(metrics.twips_per_pixel_x, metrics.twips_per_pixel_y);
+        density_known_ = true;
+    }
+    return metrics;
+}
+
+PictureRef Engine::Load_Picture(const std::string& path) {
+    if (art_scale() == 2) {
+        const std::size_t dot = path.rfind('.');
+        const std::size_t folder = path.find_last_of("\\/");
+        if (dot != std::string::npos && (folder == std::string::npos || dot > folder)) {
+            if (PictureRef sharp = backend_.Load_Picture(path.substr(0, dot) + "_2x" + path.substr(dot))) {
+                sharp->scale = 2;
+                return sharp;
+            }
+        }
+    }
+    return backend_.Load_Picture(path);
+}
+
+bool Engine::Decode_Embedded_At(const PictureRef& picture, int scale, bool report) {
+    // The described size is the 1x art's; the 2x art is exactly twice.
+    const int described_width = picture->width / picture->scale * scale;
+    const int described_height = picture->height / picture->scale * scale;
+    const std::string name = scale == 1 ? picture->source : picture->source + "_2x";
     Picture decoded;  // arrives with the described size; the backend sets the decoded one
     decoded.width = described_width;
     decoded.height = described_height;
     std::string error;
-    if (!backend_.Decode_Embedded(picture->source, decoded, error)) {
-        Report_Failure("cannot decode the picture " + picture->source + ": " + error);
-        return;
+    if (!backend_.Decode_Embedded(name, decoded, error)) {
+        if (report) Report_Failure("cannot decode the picture " + name + ": " + error);
+        return false;
     }
     if (decoded.width != described_width || decoded.height != described_height) {
         // Places and hit tests follow the described size; another size would
         // draw art where the controls are not.
-        Report_Failure("the picture " + picture->source + " is " + std::to_string(decoded.width) +
-                       "x" + std::to_string(decoded.height) + ", not " +
-                       std::to_string(described_width) + "x" + std::to_string(described_height));
-        return;
+        if (report)
+            Report_Failure("the picture " + name + " is " + std::to_string(decoded.width) + "x" +
+                           std::to_string(decoded.height) + ", not " + std::to_string(described_width) +
+                           "x" + std::to_string(described_height));
+        return false;
     }
+    // Filled in place: every control that shows this picture shares the object.
+    picture->width = decoded.width;
+    picture->height = decoded.height;
+    picture->scale = scale;
     picture->argb = std::move(decoded.argb);
+    picture->resampled.reset();
+    form_.mark_dirty();
+    return true;
+}
+
+void Engine::Decode_Embedded(const PictureRef& picture) {
+    const int wanted = art_scale();
+    if (!picture->argb.empty() && picture->scale == wanted) return;
+    // The 2x art falls back to the 1x art, which every program carries.
+    if (wanted == 2 && Decode_Embedded_At(picture, 2, false)) return;
+    if (picture->argb.empty() || picture->scale != 1) Decode_Embedded_At(picture, 1, true);
+}
+
+void Engine::density_changed(float twips_per_pixel) {
+    if (twips_per_pixel <= 0) return;
+    form_.set_twips_per_pixel(twips_per_pixel, twips_per_pixel);
+    density_known_ = true;
+    if (!window_open_) return;
+    for (const PictureRef& picture : form_.embedded_pictures()) Decode_Embedded(picture);
     form_.mark_dirty();
 }
 
 void Engine::Show_Window() {
     if (window_open_ || form_.closed()) return;
+    if (!density_known_) Screen_Metrics();
     // Only what the first frame shows is decoded before it: the background
     // and the visible controls' art. The rest follows once the window is up.
     Decode_Embedded(form_.background());
@@ -96,9 +153,38 @@ void Engine::Show_Window() {
     placement.left = to_pixels(form_.Left(), form_.twips_per_pixel_x());
     placement.top = to_pixels(form_.Top(), form_.twips_per_pixel_y());
     client_size(form_, placement.client_width, placement.client_height);
+    WorkArea area;
+    if (backend_.Work_Area(placement.client_width, placement.client_height, area))
+        Keep_On_Screen(area, placement);
     if (!backend_.Open_Window(placement)) return;
     window_open_ = true;
-    backend_.Present(form_);
+    std::string error;
+    if (!backend_.Present(form_, error)) {
+        // A window whose frame cannot be shown is one nobody can see or
+        // close: it goes at once, and the run ends with a failure.
+        Report_Failure("cannot show the window: " + error);
+        backend_.Destroy_Window();
+        window_open_ = false;
+    }
+}
+
+void Engine::Keep_On_Screen(const WorkArea& area, WindowPlacement& placement) {
+    if (area.width <= 0 || area.height <= 0) return;
+    const auto fit = [](int& point, int frame_before, int frame_size, int area_start, int area_size) {
+        const int overflow = point - frame_before + frame_size - (area_start + area_size);
+        if (overflow > 0) point -= overflow;
+        point = std::max(point, area_start + frame_before);
+    };
+    // Only ever moved left or up: a window that starts left of or above the
+    // area stays where it was put.
+    const int left = placement.left;
+    const int top = placement.top;
+    fit(placement.left, area.frame_left, placement.client_width + area.frame_extra_width, area.left,
+        area.width);
+    fit(placement.top, area.frame_top, placement.client_height + area.frame_extra_height, area.top,
+        area.height);
+    placement.left = std::min(placement.left, left);
+    placement.top = std::min(placement.top, top);
 }
 
 void Engine::Update_Cursor(int x, int y) {

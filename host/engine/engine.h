@@ -39,8 +39,10 @@ public:
     bool Previous_Instance() override { return backend_.Previous_Instance(); }
     void End_Program() override;
     void Close_Window() override { form_.close(); }
-    ScreenMetrics Screen_Metrics() override { return backend_.Screen_Metrics(); }
-    PictureRef Load_Picture(const std::string& path) override { return backend_.Load_Picture(path); }
+    // The screen's size, and its density, which the window then follows.
+    ScreenMetrics Screen_Metrics() override;
+    // At 2x and above, NAME_2x.EXT beside the file is taken when it exists.
+    PictureRef Load_Picture(const std::string& path) override;
     bool Run_Command(const std::string& command_line, int window_style) override {
         return backend_.Run_Command(command_line, window_style);
     }
@@ -68,16 +70,27 @@ public:
     void key_pressed(Key key, std::int16_t shift) override;
     void key_released(Key key, std::int16_t shift) override;
     void close_requested() override { form_.close(); }
+    void density_changed(float twips_per_pixel) override;
     void exposed() override { form_.mark_dirty(); }
+
+    // The art set the window's density calls for: 2 from 150 % on, else 1.
+    int art_scale() const;
+
+    // Moves a window placed at (left, top) left and up only as far as it
+    // takes to bring its whole frame into the work area, never past the
+    // area's left or top edge; a window that fits keeps its place.
+    static void Keep_On_Screen(const WorkArea& area, WindowPlacement& placement);
 
 private:
     void Decode_Embedded(const PictureRef& picture);
+    bool Decode_Embedded_At(const PictureRef& picture, int scale, bool report);
     void Update_Cursor(int x, int y);
 
     Backend& backend_;
     FormState form_;
     std::optional<Router> router_;
     bool window_open_ = false;
+    bool density_known_ = false;
     bool ended_ = false;
     Cursor shown_cursor_ = Cursor::Arrow;
 };

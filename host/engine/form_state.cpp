@@ -27,11 +27,13 @@ Control::Control(FormState& form, std::size_t index, const ControlDescription& d
 }
 
 void Control::fit_picture() {
-    // The described sizes are those of the pictures at 15 twips a pixel; at
-    // another density a picture keeps its pixels and its control follows.
-    if (picture_ && picture_->width > 0 && picture_->height > 0) {
-        width_ = static_cast<float>(picture_->width) * form_->twips_per_pixel_x();
-        height_ = static_cast<float>(picture_->height) * form_->twips_per_pixel_y();
+    // A picture is designed at 96 dpi (15 twips a pixel of the 1x art); its
+    // control takes the picture's design size in twips at every density, and
+    // the compositor scales the pixels to the window's.
+    if (picture_ && picture_->width > 0 && picture_->height > 0 && picture_->scale > 0) {
+        const float twips_per_art_pixel = kTwipsPerPixelAt96Dpi / static_cast<float>(picture_->scale);
+        width_ = static_cast<float>(picture_->width) * twips_per_art_pixel;
+        height_ = static_cast<float>(picture_->height) * twips_per_art_pixel;
     }
 }
 

@@ -7,15 +7,12 @@
 
 #include "art/embedded_art.h"
 #include "host/linux/command_line.h"
+#include "host/linux/desktop_scale.h"
 #include "host/linux/paths.h"
 
 namespace linux_host {
 
 namespace {
-
-// X11 reports no trustworthy density; the window is laid out at 96 dots per
-// inch, where every picture control is exactly as large as its picture.
-constexpr float kTwipsPerPixel = host::kTwipsPerPixelAt96Dpi;
 
 std::int16_t Shift_State(SDL_Keymod mod) {
     std::int16_t shift = 0;
@@ -84,8 +81,17 @@ bool LinuxBackend::Open_Display() {
         return false;
     }
     // Software frames only: probing OpenGL would cost more than the window.
-    sdl_.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Wayland is the exception: SDL's Wayland driver has no software window
+    // surface of its own and gives none while the hint says "0".
+    const char* wanted_driver = std::getenv("SDL_VIDEODRIVER");
+    const bool wayland_only = std::getenv("WAYLAND_DISPLAY") != nullptr && std::getenv("DISPLAY") == nullptr;
+    if (!(wanted_driver != nullptr ? std::string(wanted_driver) == "wayland" : wayland_only))
+        sdl_.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     sdl_.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window's class and app id name the product for the desktop's task
+    // bar and window rules.
+    sdl_.SDL_SetHint("SDL_VIDEO_X11_WMCLASS", "halvex-web-guard-2009-launcher");
+    sdl_.SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", "halvex-web-guard-2009-launcher");
     if (sdl_.SDL_Init(SDL_INIT_VIDEO) != 0) {
         toolkit().Report_Failure(std::string("cannot open the display: ") + sdl_.SDL_GetError());
         return false;
@@ -100,6 +106,7 @@ bool LinuxBackend::Open_Display() {
         sdl_.SDL_Quit();
         return false;
     }
+    wayland_ = name == "wayland";
     display_open_ = true;
     display_failed_ = false;
     return true;
@@ -107,12 +114,17 @@ bool LinuxBackend::Open_Display() {
 
 host::ScreenMetrics LinuxBackend::Screen_Metrics() {
     host::ScreenMetrics metrics;
-    metrics.twips_per_pixel_x = kTwipsPerPixel;
-    metrics.twips_per_pixel_y = kTwipsPerPixel;
     SDL_DisplayMode mode{};
     if (Open_Display() && sdl_.SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-        metrics.width_twips = static_cast<float>(mode.w) * kTwipsPerPixel;
-        metrics.height_twips = static_cast<float>(mode.h) * kTwipsPerPixel;
+        // One density for the whole window: the desktop's scale (see
+        // desktop_scale.h). Wayland windows are sized in the compositor's
+        // logical pixels, which is what the display mode reports there.
+        if (scale_ == 0) scale_ = wayland_ ? 1 : X11_Desktop_Scale(nullptr);
+        const float twips_per_pixel = host::kTwipsPerPixelAt96Dpi / scale_;
+        metrics.twips_per_pixel_x = twips_per_pixel;
+        metrics.twips_per_pixel_y = twips_per_pixel;
+        metrics.width_twips = static_cast<float>(mode.w) * twips_per_pixel;
+        metrics.height_twips = static_cast<float>(mode.h) * twips_per_pixel;
     }
     return metrics;
 }
@@ -181,6 +193,18 @@ bool LinuxBackend::Decode_Embedded(const std::string& name, host::Picture& pictu
     return true;
 }
 
+bool LinuxBackend::Work_Area(int, int, host::WorkArea& area) {
+    // SDL places the client area; the window manager's frame around it is
+    // unknown until the window exists, so it counts as none.
+    SDL_Rect usable{};
+    if (!Open_Display() || sdl_.SDL_GetDisplayUsableBounds(0, &usable) != 0) return false;
+    area.left = usable.x;
+    area.top = usable.y;
+    area.width = usable.w;
+    area.height = usable.h;
+    return true;
+}
+
 bool LinuxBackend::Open_Window(const host::WindowPlacement& placement) {
     if (!Open_Display()) return false;
     window_ = sdl_.SDL_CreateWindow(placement.caption, placement.left, placement.top,
@@ -215,10 +239,16 @@ void LinuxBackend::Finish_Window(const host::FormDescription& description) {
     }
 }
 
-void LinuxBackend::Present(host::FormState& form) {
-    if (window_ == nullptr) return;
+bool LinuxBackend::Present(host::FormState& form, std::string& error) {
+    if (window_ == nullptr) {
+        error = "no window";
+        return false;
+    }
     SDL_Surface* target = sdl_.SDL_GetWindowSurface(window_);
-    if (target == nullptr) return;
+    if (target == nullptr) {
+        error = std::string("no window surface: ") + sdl_.SDL_GetError();
+        return false;
+    }
     int width = 0;
     int height = 0;
     host::client_size(form, width, height);
@@ -238,7 +268,11 @@ void LinuxBackend::Present(host::FormState& form) {
             sdl_.SDL_FreeSurface(source);
         }
     }
-    sdl_.SDL_UpdateWindowSurface(window_);
+    if (sdl_.SDL_UpdateWindowSurface(window_) != 0) {
+        error = std::string("the frame did not reach the screen: ") + sdl_.SDL_GetError();
+        return false;
+    }
+    return true;
 }
 
 void LinuxBackend::Set_Cursor(host::Cursor cursor) {

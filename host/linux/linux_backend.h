@@ -30,9 +30,10 @@ public:
     void Write_Report_Line(const std::string& line) override;
 
     bool Decode_Embedded(const std::string& name, host::Picture& picture, std::string& error) override;
+    bool Work_Area(int client_width, int client_height, host::WorkArea& area) override;
     bool Open_Window(const host::WindowPlacement& placement) override;
     void Finish_Window(const host::FormDescription& description) override;
-    void Present(host::FormState& form) override;
+    bool Present(host::FormState& form, std::string& error) override;
     bool Wait_Events() override;
     void Set_Cursor(host::Cursor cursor) override;
     void Destroy_Window() override;
@@ -49,6 +50,8 @@ private:
     Sdl_Library sdl_;
     bool display_open_ = false;
     bool display_failed_ = false;
+    bool wayland_ = false;
+    float scale_ = 0;  // the desktop's scale, once asked (0: not yet)
     SDL_Window* window_ = nullptr;
     SDL_Cursor* hand_ = nullptr;
     host::Frame frame_;

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "host/win32/dpi_awareness.h"
 #include "host/win32/resource_ids.h"
 
 namespace win32_host {
@@ -76,6 +77,8 @@ std::int16_t keyboard_shift_state() {
     return shift;
 }
 
+constexpr UINT kWmDpiChanged = 0x02E0;  // WM_DPICHANGED, Windows 8.1 and later
+
 std::string error_text(DWORD code) { return "error " + std::to_string(code); }
 
 }  // namespace
@@ -108,18 +111,15 @@ bool Win32Backend::Previous_Instance() {
 void Win32Backend::End_Program() { ExitProcess(0); }
 
 host::ScreenMetrics Win32Backend::Screen_Metrics() {
-    host::ScreenMetrics metrics;
-    int dpi_x = 96;
-    int dpi_y = 96;
-    if (HDC screen = GetDC(nullptr)) {
-        dpi_x = GetDeviceCaps(screen, LOGPIXELSX);
-        dpi_y = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
+    // The first thing that looks at the screen: from here on the program
+    // sees real pixels, and follows the density of the screen it is on.
+    if (dpi_ == 0) {
+        become_dpi_aware();
+        dpi_ = primary_screen_dpi();
     }
-    if (dpi_x <= 0) dpi_x = 96;
-    if (dpi_y <= 0) dpi_y = 96;
-    metrics.twips_per_pixel_x = 1440.0f / static_cast<float>(dpi_x);
-    metrics.twips_per_pixel_y = 1440.0f / static_cast<float>(dpi_y);
+    host::ScreenMetrics metrics;
+    metrics.twips_per_pixel_x = 1440.0f / static_cast<float>(dpi_);
+    metrics.twips_per_pixel_y = metrics.twips_per_pixel_x;
     metrics.width_twips =
         static_cast<float>(GetSystemMetrics(SM_CXSCREEN)) * metrics.twips_per_pixel_x;
     metrics.height_twips =
@@ -205,9 +205,23 @@ void Win32Backend::Write_Report_Line(const std::string& line) {
 
 // --- The window ---------------------------------------------------------------
 
+bool Win32Backend::Work_Area(int client_width, int client_height, host::WorkArea& area) {
+    RECT work{};
+    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) return false;
+    area.left = work.left;
+    area.top = work.top;
+    area.width = work.right - work.left;
+    area.height = work.bottom - work.top;
+    // The window is placed by its frame's corner.
+    const RECT outer = outer_rect_at(0, 0, client_width, client_height);
+    area.frame_extra_width = (outer.right - outer.left) - client_width;
+    area.frame_extra_height = (outer.bottom - outer.top) - client_height;
+    return true;
+}
+
 RECT Win32Backend::outer_rect_at(int left, int top, int client_width, int client_height) const {
     RECT rect{0, 0, client_width, client_height};
-    AdjustWindowRectEx(&rect, kWindowStyle, FALSE, kWindowExStyle);
+    adjust_window_rect_for_dpi(rect, kWindowStyle, kWindowExStyle, dpi_ > 0 ? dpi_ : 96);
     // Left and Top place the outer frame's corner, which is what a window's
     // position means on Windows (SetWindowPos, the window rectangle).
     OffsetRect(&rect, left - rect.left, top - rect.top);
@@ -287,12 +301,16 @@ void Win32Backend::Finish_Window(const host::FormDescription&) {
     // Icons and pointers are resources, loaded with the window.
 }
 
-void Win32Backend::Present(host::FormState& form) {
-    if (window_ == nullptr) return;
+bool Win32Backend::Present(host::FormState& form, std::string& error) {
+    if (window_ == nullptr) {
+        error = "no window";
+        return false;
+    }
     host::compose(form, frame_);
     if (!IsWindowVisible(window_)) ShowWindow(window_, SW_SHOWNORMAL);
     InvalidateRect(window_, nullptr, FALSE);
     UpdateWindow(window_);
+    return true;
 }
 
 bool Win32Backend::Wait_Events() {
@@ -399,6 +417,24 @@ LRESULT Win32Backend::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         case WM_PAINT:
             paint(hwnd);
             return 0;
+
+        case kWmDpiChanged: {
+            // Moved to a screen of another density: lay the form out again at
+            // it and take the size it needs, where the system suggests.
+            dpi_ = LOWORD(wparam) > 0 ? LOWORD(wparam) : 96;
+            in.density_changed(1440.0f / static_cast<float>(dpi_));
+            const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+            int width = 0, height = 0;
+            host::client_size(toolkit().form(), width, height);
+            const RECT outer = outer_rect_at(suggested->left, suggested->top, width, height);
+            SetWindowPos(hwnd, nullptr, outer.left, outer.top, outer.right - outer.left,
+                         outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            if (toolkit().form().needs_redraw()) {
+                host::compose(toolkit().form(), frame_);
+                InvalidateRect(hwnd, nullptr, FALSE);
+            }
+            return 0;
+        }
 
         case WM_CLOSE:
             // The close box ends the program, like the exit button: the

@@ -8,10 +8,10 @@
 // to the window, so the Windows program behaves exactly as the Linux one and
 // the tests.
 //
-// Pixel density: the form works at 15 twips a pixel, the 96 DPI grid its
-// pixel art was made for, and the manifest declares the program DPI unaware,
-// so on a denser display the system scales the whole window and the poster
-// still fills the client area exactly.
+// Pixel density: the program is DPI aware (per monitor where the system can
+// be): the form is laid out at 1440 / dpi twips a pixel and drawn with the
+// art set nearest to it, and laid out again when the window moves to a
+// screen of another density.
 #pragma once
 
 #define WIN32_LEAN_AND_MEAN
@@ -43,9 +43,10 @@ public:
     void Write_Report_Line(const std::string& line) override;
 
     bool Decode_Embedded(const std::string& name, host::Picture& picture, std::string& error) override;
+    bool Work_Area(int client_width, int client_height, host::WorkArea& area) override;
     bool Open_Window(const host::WindowPlacement& placement) override;
     void Finish_Window(const host::FormDescription& description) override;
-    void Present(host::FormState& form) override;
+    bool Present(host::FormState& form, std::string& error) override;
     bool Wait_Events() override;
     void Set_Cursor(host::Cursor cursor) override;
     void Destroy_Window() override;
@@ -74,6 +75,7 @@ private:
     HCURSOR hand_ = nullptr;
     HCURSOR arrow_ = nullptr;
     host::Cursor cursor_ = host::Cursor::Arrow;
+    int dpi_ = 0;  // the density the window is laid out at (0: not yet known)
 };
 
 }  // namespace win32_host

@@ -42,9 +42,14 @@ bool FakeBackend::Open_Window(const host::WindowPlacement& where) {
     return true;
 }
 
-void FakeBackend::Present(host::FormState& form) {
+bool FakeBackend::Present(host::FormState& form, std::string& error) {
+    if (!present_result) {
+        error = "no surface";
+        return false;
+    }
     ++presents;
     host::compose(form, frame);
+    return true;
 }
 
 FakeToolkit::FakeToolkit(const host::FormDescription& description, float twips_per_pixel)

@@ -35,11 +35,17 @@ public:
     // size given here.
     std::map<std::string, std::pair<int, int>> decoded_sizes;
     bool Decode_Embedded(const std::string& name, host::Picture& picture, std::string& error) override;
+    bool Work_Area(int, int, host::WorkArea& area) override {
+        if (!work_area) return false;
+        area = *work_area;
+        return true;
+    }
     bool Open_Window(const host::WindowPlacement& placement) override;
     void Finish_Window(const host::FormDescription&) override {}
-    void Present(host::FormState& form) override;
+    bool Present(host::FormState& form, std::string& error) override;
     // No native events: the pump ends at once (tests send input themselves).
     bool Wait_Events() override { return false; }
+    void density_changed_for_test(float twips_per_pixel) { input().density_changed(twips_per_pixel); }
     void Set_Cursor(host::Cursor cursor) override {
         cursor_shown = cursor;
         ++cursor_changes;
@@ -54,6 +60,8 @@ public:
     std::function<void(const std::string&)> on_command;  // runs when a command is handed over
     bool write_result = true;
     bool open_result = true;
+    bool present_result = true;
+    std::optional<host::WorkArea> work_area;  // none: the backend does not know it
 
     // Recorded.
     bool ended = false;

@@ -163,3 +163,106 @@ TEST(EngineAccessibility, ChildrenInTabOrderWithRolesPlacesStatesThenThePoster) 
 }
 
 }  // namespace
+
+namespace {
+
+// The window follows the screen's density: sizes and places in twips come
+// out in real pixels, and the art set nearest to it is drawn.
+TEST(EngineDensity, WindowAndArtFollowTheScreensDensity) {
+    struct Case {
+        const char* what;
+        float twips_per_pixel;
+        bool has_2x_art;
+        int client_width, client_height, left, top;
+        int art_scale, poster_drawn_width;
+    } cases[] = {
+        {"96 dpi", 15, true, 740, 357, 193, 145, 1, 740},
+        {"120 dpi (125 %)", 12, true, 925, 446, 241, 181, 1, 925},
+        {"144 dpi (150 %)", 10, true, 1110, 536, 290, 218, 2, 1110},
+        {"192 dpi (200 %)", 7.5, true, 1480, 714, 386, 290, 2, 1480},
+        {"192 dpi without 2x art", 7.5, false, 1480, 714, 386, 290, 1, 1480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakes::FakeToolkit toolkit(launcher::Form1_Description(), c.twips_per_pixel);
+        if (!c.has_2x_art)
+            for (const char* name : {"background_2x", "download_normal_2x", "download_highlight_2x", "exit_2x"})
+                toolkit.decoded_sizes[name] = {1, 1};  // not the art it claims to be
+        host::FormHandlers handlers(toolkit.form().description());
+        handlers.Load = [&] {
+            (void)toolkit.engine().Screen_Metrics();
+            toolkit.form().set_Left(2895);
+            toolkit.form().set_Top(2175);
+        };
+        toolkit.Start(std::move(handlers));
+        ASSERT_TRUE(toolkit.placement.has_value());
+        EXPECT_EQ(toolkit.placement->client_width, c.client_width);
+        EXPECT_EQ(toolkit.placement->client_height, c.client_height);
+        EXPECT_EQ(toolkit.placement->left, c.left);
+        EXPECT_EQ(toolkit.placement->top, c.top);
+        EXPECT_EQ(toolkit.form().background()->scale, c.art_scale);
+        EXPECT_EQ(toolkit.form().background()->width, 740 * c.art_scale);
+        // Controls keep their size in twips, whatever art they show.
+        EXPECT_EQ(toolkit.form().control("Image1").Width(), 2400);
+        // The poster covers the whole client area, scaled where it must be.
+        EXPECT_EQ(toolkit.frame.at(c.poster_drawn_width - 1, 10), 0xFF808080u);
+        EXPECT_TRUE(c.has_2x_art || c.art_scale == 1 || toolkit.reports.empty());
+    }
+}
+
+TEST(EngineDensity, DensityChangeWhileShownRelaysTheArtOut) {
+    fakes::FakeToolkit toolkit(launcher::Form1_Description());
+    toolkit.Start(host::FormHandlers(toolkit.form().description()));
+    ASSERT_EQ(toolkit.form().background()->scale, 1);
+    toolkit.form().mark_drawn();
+    toolkit.density_changed_for_test(7.5);
+    EXPECT_EQ(toolkit.form().background()->scale, 2);
+    EXPECT_TRUE(toolkit.form().needs_redraw());
+    int width = 0, height = 0;
+    host::client_size(toolkit.form(), width, height);
+    EXPECT_EQ(width, 1480);
+    EXPECT_EQ(height, 714);
+}
+
+TEST(EngineDensity, SharpSiblingOfAFileIsTakenAt2x) {
+    fakes::FakeToolkit toolkit(launcher::Form1_Description(), 7.5);
+    toolkit.picture_files["\\Lumar\\Clk11_2x.jpg"] = fakes::Solid_Picture(218, 112, 0xFF00FF00u);
+    toolkit.picture_files["\\Lumar\\Btn11.jpg"] = fakes::Solid_Picture(109, 56, 0xFF0000FFu);
+    toolkit.Start(host::FormHandlers(toolkit.form().description()));
+    (void)toolkit.engine().Screen_Metrics();
+    const host::PictureRef sharp = toolkit.engine().Load_Picture("\\Lumar\\Clk11.jpg");
+    ASSERT_TRUE(sharp);
+    EXPECT_EQ(sharp->scale, 2);
+    const host::PictureRef plain = toolkit.engine().Load_Picture("\\Lumar\\Btn11.jpg");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->scale, 1);
+    EXPECT_EQ(toolkit.loaded_paths,
+              (std::vector<std::string>{"\\Lumar\\Clk11_2x.jpg", "\\Lumar\\Btn11_2x.jpg", "\\Lumar\\Btn11.jpg"}));
+}
+
+// The place is kept where the window fits; else it moves left or up only as
+// far as needed, never past the work area's left or top edge.
+TEST(EnginePlacement, WindowIsKeptInsideTheWorkArea) {
+    struct Case {
+        const char* what;
+        host::WorkArea area;
+        int left, top, width, height;
+        int want_left, want_top;
+    } cases[] = {
+        {"fits", {0, 0, 1024, 738, 0, 0, 8, 30}, 193, 145, 740, 357, 193, 145},
+        {"800x600: right edge over", {0, 0, 800, 570, 0, 0, 8, 30}, 81, 61, 740, 357, 52, 61},
+        {"800x480 netbook", {0, 0, 800, 450, 0, 0, 8, 30}, 193, 145, 740, 357, 52, 63},
+        {"panel at the top", {0, 24, 800, 456, 0, 0, 8, 30}, 193, 145, 740, 357, 52, 93},
+        {"wider than the area", {0, 0, 640, 480, 0, 0, 8, 30}, 0, 0, 740, 357, 0, 0},
+        {"client placed, frame around it", {0, 0, 800, 600, 4, 24, 8, 28}, 81, 61, 740, 357, 56, 61},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::WindowPlacement placement{"", c.left, c.top, c.width, c.height};
+        host::Engine::Keep_On_Screen(c.area, placement);
+        EXPECT_EQ(placement.left, c.want_left);
+        EXPECT_EQ(placement.top, c.want_top);
+    }
+}
+
+}  // namespace
