@@ -26,9 +26,10 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/host/win32/resources.rc PROPERTI
 target_include_directories(launcher PRIVATE ${LAUNCHER_ART_DIR} ${CMAKE_SOURCE_DIR}/host/win32
                            ${ART_RESOURCE_INCLUDE_DIR})
 
-# Only system DLLs in the import table, and a small file.
+# Only system DLLs in the import table, and a small file: at most 1 MiB with
+# all the art at 1x and 2x.
 add_custom_command(TARGET launcher POST_BUILD
                    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP}
-                           -DEXE=$<TARGET_FILE:launcher> -DMAX_BYTES=614400
+                           -DEXE=$<TARGET_FILE:launcher> -DMAX_BYTES=1048576
                            -P ${CMAKE_SOURCE_DIR}/host/win32/check_imports.cmake
                    VERBATIM)
