@@ -17,14 +17,19 @@ set(launcher_resource_files
     ${LAUNCHER_ART_DIR}/form/hand.cur ${LAUNCHER_ART_DIR}/form/background.jpg
     ${LAUNCHER_ART_DIR}/form/download_normal.gif ${LAUNCHER_ART_DIR}/form/download_highlight.gif
     ${LAUNCHER_ART_DIR}/form/exit.jpg ${CMAKE_SOURCE_DIR}/host/win32/launcher.manifest
-    ${CMAKE_SOURCE_DIR}/host/win32/resource_ids.h)
+    ${CMAKE_SOURCE_DIR}/host/win32/resource_ids.h ${ART_RESOURCE_SCRIPT})
+# The named pictures and pointers of art/catalog.txt (art_resources.rc).
+list(TRANSFORM ART_RESOURCE_FILES PREPEND ${LAUNCHER_ART_DIR}/ OUTPUT_VARIABLE art_catalog_files)
+list(APPEND launcher_resource_files ${art_catalog_files})
 set_source_files_properties(${CMAKE_SOURCE_DIR}/host/win32/resources.rc PROPERTIES
                             OBJECT_DEPENDS "${launcher_resource_files}")
-target_include_directories(launcher PRIVATE ${LAUNCHER_ART_DIR} ${CMAKE_SOURCE_DIR}/host/win32)
+target_include_directories(launcher PRIVATE ${LAUNCHER_ART_DIR} ${CMAKE_SOURCE_DIR}/host/win32
+                           ${ART_RESOURCE_INCLUDE_DIR})
 
-# Only system DLLs in the import table, and a small file.
+# Only system DLLs in the import table, and a small file: at most 1 MiB with
+# all the art at 1x and 2x.
 add_custom_command(TARGET launcher POST_BUILD
                    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP}
-                           -DEXE=$<TARGET_FILE:launcher> -DMAX_BYTES=614400
+                           -DEXE=$<TARGET_FILE:launcher> -DMAX_BYTES=1048576
                            -P ${CMAKE_SOURCE_DIR}/host/win32/check_imports.cmake
                    VERBATIM)

@@ -4,6 +4,8 @@ The button is drawn once with ImageMagick, reduced to 127 colours by a small
 median-cut quantiser, and written twice by our own GIF encoder: once with the
 glossy blue palette and once with a darker, greyer palette for the hover state.
 Index 0 is transparent and covers everything outside the rounded ends.
+The 2x pair (download_*_2x.gif, 320 x 68) is drawn the same way at its own
+size, over the 2x poster, with its own colour tables.
 """
 
 import colorsys
@@ -18,8 +20,9 @@ TRANSPARENT = 0        # index of the see-through colour
 SPOT = (512, 312)      # where the program puts the button on the poster
 
 
-def draw(out, poster_png=None):
-    S = 4
+def draw(out, k=1):
+    """Draws the button at k times its 1x size; S supersampled pixels per 1x pixel."""
+    S = 4 * k
     cw, ch = W * S, H * S
     r = ch / 2.0
     pill = "roundrectangle 0,0 %d,%d %d,%d" % (cw - 1, ch - 1, r, r)
@@ -58,7 +61,7 @@ def draw(out, poster_png=None):
             "(", "-size", "%dx%d" % (cw, ch), "xc:none", "-fill", "white", "-draw", "polygon " + arrow_pts,
             "(", "-size", "%dx%d" % (cw, ch), "gradient:rgb(40,140,250)-rgb(8,60,170)", ")",
             "-compose", "SrcIn", "-composite", ")", "-compose", "over", "-composite",
-            "-filter", "Triangle", "-resize", "%dx%d!" % (W, H), out]
+            "-filter", "Triangle", "-resize", "%dx%d!" % (W * k, H * k), out]
     im(args)
 
 
@@ -138,15 +141,17 @@ def hover_colour(c):
     return tuple(int(round(v * 255)) for v in colorsys.hls_to_rgb(h, l, s))
 
 
-def build(outdir, tmp, poster_png):
-    src = os.path.join(tmp, "button.png")
-    draw(src)
-    px = rgba_pixels(src, W, H)
-    under = rgba_pixels(poster_png, W, H,
-                        extra=["-crop", "%dx%d+%d+%d" % (W, H, SPOT[0], SPOT[1]), "+repage"])
+def build(outdir, tmp, poster_png, k=1):
+    """Writes the pair at scale k over the poster drawn at the same scale."""
+    w, h = W * k, H * k
+    src = os.path.join(tmp, "button%d.png" % k)
+    draw(src, k)
+    px = rgba_pixels(src, w, h)
+    under = rgba_pixels(poster_png, w, h,
+                        extra=["-crop", "%dx%d+%d+%d" % (w, h, SPOT[0] * k, SPOT[1] * k), "+repage"])
     flat, solid = [], []
-    for y in range(H):
-        for x in range(W):
+    for y in range(h):
+        for x in range(w):
             r, g, b, a = px[y][x]
             if a < 128:
                 flat.append(None)
@@ -172,6 +177,9 @@ def build(outdir, tmp, poster_png):
     while len(normal) < COLOURS:
         normal.append((0, 0, 0))
         hover.append((0, 0, 0))
-    write_gif(os.path.join(outdir, "form", "download_normal.gif"), W, H, normal, indices, TRANSPARENT)
-    write_gif(os.path.join(outdir, "form", "download_highlight.gif"), W, H, hover, indices, TRANSPARENT)
+    suffix = "" if k == 1 else "_%dx" % k
+    write_gif(os.path.join(outdir, "form", "download_normal%s.gif" % suffix), w, h, normal, indices,
+              TRANSPARENT)
+    write_gif(os.path.join(outdir, "form", "download_highlight%s.gif" % suffix), w, h, hover, indices,
+              TRANSPARENT)
     return indices, normal, hover

@@ -59,14 +59,16 @@ def _shield_path(sx, sy, k=1.0, cx=50.0, cy=60.0, dy=0.0):
 
 
 def shield(out, w, h, top, bottom, rim=(255, 255, 255), letter_colour=(255, 255, 255),
-           outline=(90, 30, 0), letter=True):
-    """The suite's badge: a rimmed shield with a bold "H", drawn at 4x and reduced."""
+           outline=(90, 30, 0), letter=True, k=1):
+    """The suite's badge: a rimmed shield with a bold "H", drawn at 4x and reduced.
+    k is the picture's scale: w and h are already multiplied by it, and the
+    outline grows with it."""
     S = 4
     cw, ch = w * S, h * S
     sx, sy = cw / 100.0, ch / 118.0
     outer = _shield_path(sx, sy)
     inner = _shield_path(sx, sy, k=0.80, dy=1.0)
-    lw = max(1.0, 1.6 * S * min(w, 60) / 60.0)
+    lw = max(1.0, 1.6 * S * min(w / k, 60) / 60.0) * k
     rgb = lambda c: "rgb(%d,%d,%d)" % c
     args = ["-size", "%dx%d" % (cw, ch), "xc:none",
             "-fill", rgb(rim), "-stroke", rgb(outline), "-strokewidth", "%.1f" % lw,
@@ -103,11 +105,12 @@ def _hexagon(cx, cy, r):
     return pts
 
 
-def halvex_mark(out, w, h):
+def halvex_mark(out, w, h, k=1):
     """Maker's logo: a hexagon split into an orange and a graphite half, over the
-    lower-case wordmark "halvex" (the x in orange)."""
-    S = 4
-    cw, ch = w * S, h * S
+    lower-case wordmark "halvex" (the x in orange). w and h are pixels at
+    scale k; the drawing is laid out in 1x units of S supersampled pixels."""
+    S = 4 * k
+    cw, ch = w * 4, h * 4
     cx, r = cw / 2.0, 15.5 * S
     cy = r + 1 * S
     hexa = _hexagon(cx, cy, r)

@@ -1,7 +1,8 @@
 """The Exit tab: 109 x 56, light-blue stripes, white outline, white caption.
 
 exit.jpg (progressive) and Lumar/Btn11.jpg are the resting state, Lumar/Clk11.jpg
-is the lit state shown under the mouse.
+is the lit state shown under the mouse. Each has a 2x twin (NAME_2x.jpg,
+218 x 112) drawn at that size.
 """
 
 import os
@@ -11,8 +12,9 @@ from common import FONT_BOLD, im
 W, H = 109, 56
 
 
-def draw(out, light, dark, stripe, frame, outline, glow):
-    S = 4
+def draw(out, light, dark, stripe, frame, outline, glow, k=1):
+    """Draws the tab at k times its 1x size; S supersampled pixels per 1x pixel."""
+    S = 4 * k
     cw, ch = W * S, H * S
     stripes = []
     for y in range(0, ch, 4 * S):
@@ -37,21 +39,23 @@ def draw(out, light, dark, stripe, frame, outline, glow):
             "-blur", "0x%d" % (2 * S), "+gravity", ")", "-compose", "over", "-composite",
             "-font", FONT_BOLD, "-pointsize", 27 * S, "-gravity", "center", "-fill", "white",
             "-annotate", "+0+%d" % S, "Exit", "+gravity",
-            "-filter", "Triangle", "-resize", "%dx%d!" % (W, H), out]
+            "-filter", "Triangle", "-resize", "%dx%d!" % (W * k, H * k), out]
     im(args)
 
 
-def build(outdir, tmp):
-    normal = os.path.join(tmp, "exit_normal.png")
-    lit = os.path.join(tmp, "exit_lit.png")
+def build(outdir, tmp, k=1):
+    normal = os.path.join(tmp, "exit_normal%d.png" % k)
+    lit = os.path.join(tmp, "exit_lit%d.png" % k)
     draw(normal, light="rgb(150,204,245)", dark="rgb(74,148,220)", stripe="rgba(255,255,255,0.16)",
-         frame=("rgb(60,118,190)", "rgb(28,74,142)"), outline="white", glow="rgba(10,50,120,0.9)")
+         frame=("rgb(60,118,190)", "rgb(28,74,142)"), outline="white", glow="rgba(10,50,120,0.9)",
+         k=k)
     draw(lit, light="rgb(182,230,255)", dark="rgb(96,196,250)", stripe="rgba(255,255,255,0.30)",
          frame=("rgb(70,150,225)", "rgb(34,98,176)"), outline="rgb(255,248,200)",
-         glow="rgba(0,110,220,1.0)")
-    for src, dst, progressive in ((normal, "form/exit.jpg", True),
-                                  (normal, "medium/Lumar/Btn11.jpg", False),
-                                  (lit, "medium/Lumar/Clk11.jpg", False)):
+         glow="rgba(0,110,220,1.0)", k=k)
+    suffix = "" if k == 1 else "_%dx" % k
+    for src, dst, progressive in ((normal, "form/exit%s.jpg" % suffix, True),
+                                  (normal, "medium/Lumar/Btn11%s.jpg" % suffix, False),
+                                  (lit, "medium/Lumar/Clk11%s.jpg" % suffix, False)):
         im([src, "-background", "white", "-flatten", "-strip", "-type", "TrueColor",
             "-sampling-factor", "1x1", "-quality", "92",
             "-interlace", "JPEG" if progressive else "none", os.path.join(outdir, dst)])

@@ -1,8 +1,11 @@
 """Cursor and icon files, written by hand (stdlib only):
 
-  form/hand.cur / hand.png     pointing hand, 32x32, 16 colours, hot spot (12, 1)
-  form/window.ico / window.png grey floppy disk, 32x32 and 16x16, 16 colours
-  program.ico                  the suite's shield badge, 48/32/24/16, 32-bit BGRA
+  form/hand.cur / hand.png          pointing hand, 32x32, 16 colours, hot spot (12, 1)
+  form/hand_2x.cur / hand_2x.png    the same hand at 64x64, hot spot (24, 2), outline 1 px
+  form/window.ico                   grey floppy disk: 256 (PNG), 48, 32, 16 (16 colours)
+  form/window.png, window_2x.png    the disk at 32 and 64 for the Linux window,
+  form/window_16/48/256.png         and at the icon sizes 16, 48 and 256
+  program.ico                       the suite's shield badge: 256 (PNG), 48/32/24/16 32-bit BGRA
 """
 
 import os
@@ -62,7 +65,8 @@ def dib_32bpp(pixels, w, h):
 
 
 def write_icon_file(path, images, kind=1, hotspot=(0, 0)):
-    """images: list of (w, h, colour_count, bpp, dib). kind 1 = icon, 2 = cursor."""
+    """images: list of (w, h, colour_count, bpp, dib). kind 1 = icon, 2 = cursor.
+    A dib may be PNG bytes instead (the 256 x 256 images, as Vista reads them)."""
     out = bytearray(struct.pack("<HHH", 0, kind, len(images)))
     offset = 6 + 16 * len(images)
     body = bytearray()
@@ -79,16 +83,19 @@ def write_icon_file(path, images, kind=1, hotspot=(0, 0)):
 
 
 def write_png(path, pixels):
+    with open(path, "wb") as f:
+        f.write(png_bytes(pixels))
+
+
+def png_bytes(pixels):
     h, w = len(pixels), len(pixels[0])
     raw = b"".join(b"\x00" + b"".join(bytes(p) for p in row) for row in pixels)
 
     def chunk(tag, data):
         return (struct.pack(">I", len(data)) + tag + data +
                 struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF))
-    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
-           chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-    with open(path, "wb") as f:
-        f.write(png)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def to_rgba(indices, palette, transparent):
@@ -147,13 +154,43 @@ HAND = [
 HAND_LEGEND = {".": 15, "K": 0, "W": 1, "G": 2, "B": 3, "L": 4, "b": 5}
 
 
+def hand_2x(idx):
+    """The hand at 64 x 64 with its outline kept one pixel wide: each 1x
+    pixel becomes four, and of an outline pixel only the quarters that face
+    the outside (or, on a line between two colours, its lower or right half)
+    stay black; the others take the colour they face."""
+    K, T = HAND_LEGEND["K"], HAND_TRANSPARENT
+    cell = lambda x, y: idx[y][x] if 0 <= x < 32 and 0 <= y < 32 else T
+    out = [[T] * 64 for _ in range(64)]
+    for Y in range(64):
+        for X in range(64):
+            x, y = X // 2, Y // 2
+            c = idx[y][x]
+            if c == K:
+                sx, sy = (1 if X % 2 else -1), (1 if Y % 2 else -1)
+                facing = []
+                for ahead, behind, far_half in ((cell(x + sx, y), cell(x - sx, y), sx > 0),
+                                                (cell(x, y + sy), cell(x, y - sy), sy > 0)):
+                    if ahead == T:
+                        facing = None
+                        break
+                    if ahead != K and not (behind not in (T, K) and behind != ahead and far_half):
+                        facing.append(ahead)
+                if facing and cell(x + sx, y + sy) != T:
+                    c = facing[0]
+            out[Y][X] = c
+    return out
+
+
 def hand(outdir):
     idx = from_ascii(HAND, HAND_LEGEND, 32, 32)
-    dib = dib_4bpp(idx, 32, 32, HAND_PALETTE, HAND_TRANSPARENT)
-    write_icon_file(os.path.join(outdir, "form", "hand.cur"), [(32, 32, 16, 4, dib)],
-                    kind=2, hotspot=HAND_HOTSPOT)
-    write_png(os.path.join(outdir, "form", "hand.png"),
-              to_rgba(idx, HAND_PALETTE, HAND_TRANSPARENT))
+    for size, grid, name in ((32, idx, "hand"), (64, hand_2x(idx), "hand_2x")):
+        k = size // 32
+        dib = dib_4bpp(grid, size, size, HAND_PALETTE, HAND_TRANSPARENT)
+        write_icon_file(os.path.join(outdir, "form", name + ".cur"), [(size, size, 16, 4, dib)],
+                        kind=2, hotspot=(HAND_HOTSPOT[0] * k, HAND_HOTSPOT[1] * k))
+        write_png(os.path.join(outdir, "form", name + ".png"),
+                  to_rgba(grid, HAND_PALETTE, HAND_TRANSPARENT))
 
 
 # ------------------------------------------------------------------ the floppy
@@ -206,23 +243,31 @@ def floppy(size):
     return grid
 
 
+WINDOW_PNG = {16: "window_16.png", 32: "window.png", 48: "window_48.png", 64: "window_2x.png",
+              256: "window_256.png"}
+
+
 def window_icon(outdir):
     images = []
-    for size in (32, 16):
+    for size in (256, 48, 32, 16, 64):
         grid = floppy(size)
-        images.append((size, size, 16, 4, dib_4bpp(grid, size, size, DISK_PALETTE, DISK_TRANSPARENT)))
-        if size == 32:
-            write_png(os.path.join(outdir, "form", "window.png"),
-                      to_rgba(grid, DISK_PALETTE, DISK_TRANSPARENT))
+        rgba = to_rgba(grid, DISK_PALETTE, DISK_TRANSPARENT)
+        write_png(os.path.join(outdir, "form", WINDOW_PNG[size]), rgba)
+        if size == 256:
+            images.append((size, size, 0, 32, png_bytes(rgba)))
+        elif size != 64:
+            images.append((size, size, 16, 4, dib_4bpp(grid, size, size, DISK_PALETTE,
+                                                       DISK_TRANSPARENT)))
     write_icon_file(os.path.join(outdir, "form", "window.ico"), images)
 
 
 # ------------------------------------------------------------------ program icon
 def program_icon(outdir, tmp):
     images = []
-    for size in (48, 32, 24, 16):
+    for size in (256, 48, 32, 24, 16):
         src = os.path.join(tmp, "prog%d.png" % size)
-        big = size * 4
+        # the shield itself draws at 4x, so 256 needs less room of its own
+        big = size * (2 if size > 64 else 4)
         sw = int(round(big * 100 / 118.0))
         shield(src + ".big.png", sw, big, top=(255, 164, 34), bottom=(212, 60, 0),
                outline=(70, 24, 0))
@@ -230,7 +275,10 @@ def program_icon(outdir, tmp):
             "-extent", "%dx%d" % (big, big), "+gravity",
             "-filter", "Triangle", "-resize", "%dx%d!" % (size, size), src])
         px = rgba_pixels(src, size, size)
-        images.append((size, size, 0, 32, dib_32bpp(px, size, size)))
+        if size == 256:
+            images.append((size, size, 0, 32, png_bytes(px)))
+        else:
+            images.append((size, size, 0, 32, dib_32bpp(px, size, size)))
     write_icon_file(os.path.join(outdir, "program.ico"), images)
 
 

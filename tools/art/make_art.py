@@ -20,11 +20,13 @@ def main():
         os.makedirs(os.path.join(art, d), exist_ok=True)
     only = sys.argv[2:] or ["poster", "button", "exit", "icons"]
     with tempfile.TemporaryDirectory() as tmp:
-        final = poster.build(art, tmp)
-        if "button" in only:
-            button.build(art, tmp, final)
-        if "exit" in only:
-            exit_tab.build(art, tmp)
+        # Every picture of the window at 1x and, drawn at its own size, at 2x.
+        for k in (1, 2):
+            final = poster.build(art, tmp, k)
+            if "button" in only:
+                button.build(art, tmp, final, k)
+            if "exit" in only:
+                exit_tab.build(art, tmp, k)
         if "icons" in only:
             icons.build(art, tmp)
 

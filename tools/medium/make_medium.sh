@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Lays out the distribution medium and its ISO 9660 image:
-#   BUILD/medium/      launcher.exe at the root, autorun.inf, Lumar/ art
-#   BUILD/medium.iso   the same folder as a CD image (Joliet + Rock Ridge)
+#   BUILD/medium/      launcher.exe and autorun.inf for Windows; launcher (the
+#                      Linux program) and autorun for Linux desktops; Lumar/
+#                      with the exit tab pictures at 1x and 2x
+#   BUILD/medium.iso   the same folder as a CD image (Joliet + Rock Ridge, which
+#                      keeps autorun and launcher executable)
 # Usage: make_medium.sh [REPO_ROOT] [BUILD_DIR]
 # REPO_ROOT defaults to this script's repository, BUILD_DIR to REPO_ROOT/build.
-# The Windows program is built with the win32 preset when it is missing.
+# The Windows and Linux programs are built with the win32 and linux presets
+# when missing.
 set -euo pipefail
 
 repo=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
@@ -12,10 +16,15 @@ build=${2:-$repo/build}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 exe=$build/win32/launcher.exe
+program=$build/linux/launcher
 
 if [[ ! -f $exe ]]; then
     echo "make_medium: $exe missing, building the win32 preset"
     (cd "$repo" && cmake --preset win32 >/dev/null && cmake --build --preset win32)
+fi
+if [[ ! -f $program ]]; then
+    echo "make_medium: $program missing, building the linux preset"
+    (cd "$repo" && cmake --preset linux >/dev/null && cmake --build --preset linux --target launcher)
 fi
 
 medium=$build/medium
@@ -24,7 +33,16 @@ mkdir -p "$medium/Lumar"
 cp "$exe" "$medium/launcher.exe"
 # Windows reads autorun.inf in either line ending; write CR LF as it expects.
 sed 's/\r$//; s/$/\r/' "$repo/art/medium/autorun.inf" > "$medium/autorun.inf"
-cp "$repo/art/medium/Lumar/Btn11.jpg" "$repo/art/medium/Lumar/Clk11.jpg" "$medium/Lumar/"
+install -m 755 "$program" "$medium/launcher"
+install -m 755 "$repo/art/medium/autorun" "$medium/autorun"
+# The medium's pictures, at 1x and 2x, as art/catalog.txt lists them.
+while read -r kind _ one two _; do
+    [[ $kind == medium ]] || continue
+    for file in "$one" "$two"; do
+        [[ $file == - ]] && continue
+        install -m 644 "$repo/art/$file" "$medium/${file#medium/}"
+    done
+done < <(sed 's/#.*//' "$repo/art/catalog.txt")
 
 if command -v xorriso >/dev/null; then
     mkiso=(xorriso -as mkisofs)
@@ -35,7 +53,9 @@ else
     apt-get install -y xorriso >/dev/null
     mkiso=(xorriso -as mkisofs)
 fi
-if ! out=$("${mkiso[@]}" -quiet -J -R -V HWG2009 -o "$build/medium.iso" "$medium" 2>&1); then
+# -r: Rock Ridge with the files owned by root, readable by all, and the
+# executable bit kept where it is set (autorun, launcher).
+if ! out=$("${mkiso[@]}" -quiet -J -r -V HWG2009 -o "$build/medium.iso" "$medium" 2>&1); then
     echo "$out" >&2
     exit 1
 fi

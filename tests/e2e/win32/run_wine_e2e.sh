@@ -268,10 +268,10 @@ i686-w64-mingw32-windres -J coff -i "$build/win32/launcher.exe" -O rc 2>/dev/nul
     grep -E '^[0-9]+ [A-Z0-9]|VALUE "|FILEVERSION|Has [0-9]+ elements' >"$work/resources.txt"
 has() { grep -qE "$1" "$work/resources.txt"; }
 # Icon group 1 (the lowest, the one the shell shows) holds the program's
-# four images; group 2 the window's two.
+# five images (256, 48, 32, 24, 16); group 2 the window's four (256, 48, 32, 16).
 icon_groups=$(grep -A1 -E '^[12] 14 ' "$work/resources.txt" | grep -oE 'Has [0-9]+' | tr '\n' ' ')
-check "the file's own icon is icon group 1 with 4 images, the window's group 2 with 2" \
-    test "$icon_groups" = "Has 4 Has 2 "
+check "the file's own icon is icon group 1 with 5 images, the window's group 2 with 4" \
+    test "$icon_groups" = "Has 5 Has 4 "
 check "the hand pointer is embedded" has '^101 12 '
 for id in 201 202 203 204; do check "picture $id is embedded" has "^$id RCDATA"; done
 check "version information names the product" has '"ProductName", "Halvex Web Guard 2009"'
