@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "host/win32/marker_file.h"
 #include "host/win32/resource_ids.h"
 #include "launcher/window_description.h"
 
@@ -165,21 +166,7 @@ bool Win32Toolkit::Run_Command(const std::string& command_line, int window_style
 }
 
 bool Win32Toolkit::Write_Text_File(const std::string& path, const std::vector<std::string>& lines) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;  // the launcher reports it
-    bool ok = true;
-    for (const std::string& text : lines) {
-        const std::string line = text + "\r\n";
-        DWORD written = 0;
-        if (!WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
-            written != line.size()) {
-            ok = false;
-            break;
-        }
-    }
-    if (!CloseHandle(file)) ok = false;
-    return ok;
+    return replace_text_file(path, lines);  // the launcher reports a failure
 }
 
 void Win32Toolkit::Report(const std::string& line) {
