@@ -1,10 +1,12 @@
-// Writing the don't-show marker in the shared temporary folder.
+// Writing the don't-show marker in the temporary folder.
 //
 // Anyone may have put something at the marker's path before the user ticks
 // the box: a link to a file of the user's, or a link to nowhere that would
-// create a file elsewhere. The marker never writes through what it finds: the
-// name is removed (a link goes, not what it points to) and a new file is
-// created in its place. A marker is either complete or absent.
+// create a file elsewhere. The marker never opens what it finds there: it is
+// written whole under a new name of its own in the same folder and renamed
+// over the marker's name, which replaces a link itself, not what the link
+// points to. So a marker is either complete or absent, and a failed write
+// leaves whatever stood at the path as it was.
 #pragma once
 
 #include <string>
@@ -12,9 +14,9 @@
 
 namespace win32_host {
 
-// Replaces whatever stands at `path` by a new file holding each line plus
-// CR LF. A real folder at the path is left alone. False when the file could
-// not be written whole; then nothing is left at the path.
+// Replaces whatever stands at `path` (a file, a link, a junction; not a real
+// folder) by a new file holding each line plus CR LF. False when that could
+// not be done; then no file of ours is left behind.
 bool replace_text_file(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace win32_host
