@@ -107,7 +107,9 @@ bool draw_twice(IPicture& loaded, int width, int height, host::Picture& picture,
         return false;
     }
     std::vector<std::uint32_t> over_black(canvas.pixels());
-    for (const unsigned char background : {static_cast<unsigned char>(0x00), static_cast<unsigned char>(0xFF)}) {
+    constexpr unsigned char kBlack = 0x00;
+    constexpr unsigned char kWhite = 0xFF;
+    for (const unsigned char background : {kBlack, kWhite}) {
         canvas.fill(background);
         // The source rectangle runs bottom-up in HIMETRIC, as IPicture wants.
         const HRESULT drawn = loaded.Render(canvas.dc(), 0, 0, width, height, 0, himetric_height,
@@ -116,7 +118,7 @@ bool draw_twice(IPicture& loaded, int width, int height, host::Picture& picture,
             error = "the picture does not draw: " + hresult_text(drawn);
             return false;
         }
-        if (background == 0x00)
+        if (background == kBlack)
             std::memcpy(over_black.data(), canvas.bits(), canvas.pixels() * 4);
     }
     const std::uint32_t* over_white = canvas.bits();

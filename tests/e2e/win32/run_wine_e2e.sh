@@ -321,6 +321,7 @@ if wait_window; then
         test "$X,$Y" = "$((193 + frame_dx)),$((145 + frame_dy))"
     # The whole client area, pixel for pixel the committed screenshot: the
     # reference for the runs on other Windows versions below.
+    move 300 100
     shot "$work/poster.png" 0 0 740 357
     check "the full poster matches docs/launcher-window-wine.png" \
         same_picture "$work/poster.png" "$repo/docs/launcher-window-wine.png"
@@ -528,6 +529,7 @@ version_case() {  # VERSION
     in_case wine winecfg -v "$v" >/dev/null 2>&1
     launch
     if wait_window; then
+        move 300 100  # off the buttons the pointer may still be over
         shot "$dir/poster.png" 0 0 740 357
         check "$v: the full poster shows" same_picture "$dir/poster.png" "$work/poster.png"
         local first_pid=$pid
@@ -561,6 +563,7 @@ new_case no_gdiplus "$d1024" en_US.UTF-8
 rm -f "$prefix/drive_c/windows/system32/gdiplus.dll" "$prefix/drive_c/windows/syswow64/gdiplus.dll"
 launch
 if wait_window; then
+    move 300 100
     shot "$dir/poster.png" 0 0 740 357
     check "no gdiplus.dll: the full poster shows" same_picture "$dir/poster.png" "$work/poster.png"
     move 592 329
