@@ -609,37 +609,46 @@ else
 fi
 end_case
 
-# --- 8. A medium picture claiming 30,000 x 30,000 pixels -------------------------------
+# --- 8. Medium pictures claiming too many pixels ------------------------------------
 
-new_case huge_picture "$d1024" en_US.UTF-8
+# The exit button's art with its frame header rewritten: the highlight claims
+# 30,000 x 30,000 pixels, the normal art 5,000 x 5,000 (past the 4096 x 4096
+# cap, which a system decoder would otherwise decode into 100 MB). Both are
+# refused before decoding, like a missing picture.
+new_case huge_pictures "$d1024" en_US.UTF-8
 case_medium=$dir/medium
 cp -a "$medium/." "$case_medium"
 ln -sfn "$case_medium" "$prefix/dosdevices/m:"
-# The exit button's highlight art, its frame header rewritten.
-python3 - "$case_medium/Lumar/Clk11.jpg" <<'PY'
+claim_size() {  # claim_size JPEG PIXELS: a square frame of that many pixels a side
+    python3 - "$1" "$2" <<'PY'
 import sys
-path = sys.argv[1]
+path, side = sys.argv[1], int(sys.argv[2])
 data = bytearray(open(path, "rb").read())
 at = 2
 while not (0xC0 <= data[at + 1] <= 0xCF and data[at + 1] not in (0xC4, 0xC8, 0xCC)):
     at += 2 + (data[at + 2] << 8 | data[at + 3])
-data[at + 5:at + 9] = (30000).to_bytes(2, "big") * 2
+data[at + 5:at + 9] = side.to_bytes(2, "big") * 2
 open(path, "wb").write(data)
 PY
+}
+claim_size "$case_medium/Lumar/Clk11.jpg" 30000
+claim_size "$case_medium/Lumar/Btn11.jpg" 5000
 launch
 if wait_window; then
     grow_window 120
     move 50 430
-    sleep 1
+    move 300 100
+    sleep 0.5
     check "30000x30000 picture: refused like a missing one, in one line" \
         grep -qx 'launcher: failed: cannot load the picture \\Lumar\\Clk11.jpg' "$dir/out.log"
-    move 300 100
+    check "5000x5000 picture (past the pixel cap): refused like a missing one, in one line" \
+        grep -qx 'launcher: failed: cannot load the picture \\Lumar\\Btn11.jpg' "$dir/out.log"
     move 592 329
     shot "$dir/hover.png" 512 312 160 34
-    check "30000x30000 picture: the window still answers (Download lights up)" \
+    check "pictures refused: the window still answers (Download lights up)" \
         same_picture "$dir/hover.png" "$work/download_lit.png"
 else
-    fail "30000x30000 picture: the window is shown" "$(tail -n 3 "$dir/out.log")"
+    fail "pictures claiming too many pixels: the window is shown" "$(tail -n 3 "$dir/out.log")"
 fi
 end_case
 
