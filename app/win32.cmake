@@ -4,9 +4,14 @@ enable_language(RC)
 add_executable(launcher WIN32 main_win32.cpp ${CMAKE_SOURCE_DIR}/host/win32/resources.rc)
 target_link_libraries(launcher PRIVATE win32_host launcher_core project_warnings)
 # No runtime DLL of its own beside the program: libgcc, libstdc++ and the
-# threads runtime are linked in. ASLR and DEP on; symbols stripped.
+# threads runtime are linked in; the C runtime is the system's msvcrt.dll.
+# ASLR and DEP on; symbols stripped. Subsystem and OS version 5.0, Windows
+# 2000's own (mingw's default says 4.0); terminal-server aware, so a
+# terminal server gives the program no compatibility shims.
 target_link_options(launcher PRIVATE -static -static-libgcc -static-libstdc++
-                    -Wl,--dynamicbase -Wl,--nxcompat -s)
+                    -Wl,--dynamicbase -Wl,--nxcompat -Wl,--tsaware
+                    -Wl,--subsystem,windows:5.0 -Wl,--major-os-version,5
+                    -Wl,--minor-os-version,0 -s)
 set_target_properties(launcher PROPERTIES OUTPUT_NAME launcher
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 

@@ -1,5 +1,7 @@
 #include "launcher/window_description.h"
 
+#include "art/art_catalog.h"
+
 namespace launcher {
 
 using host::AccessibleRole;
@@ -16,13 +18,13 @@ const host::FormDescription& Form1_Description() {
         .client_width = 11100,
         .client_height = 5355,
         .back_colour = 0xC04000,  // dark orange, only where the poster does not reach
-        .background_picture = kBackgroundPicture,
-        .background_width = 740,
-        .background_height = 357,
-        .icon = kWindowIcon,
-        .hand_cursor = kHandCursor,
-        .hand_hot_x = 12,  // the fingertip
-        .hand_hot_y = 1,
+        .background_picture = art::kBackground.name,
+        .background_width = art::kBackground.width,
+        .background_height = art::kBackground.height,
+        .icon = art::kWindowIcon.name,
+        .hand_cursor = art::kHandCursor.name,
+        .hand_hot_x = art::kHandCursorHotSpot.hot_x,  // the fingertip
+        .hand_hot_y = art::kHandCursorHotSpot.hot_y,
         .check_ground_colour = 0xFF8000,
         .controls = {
             {"Check1", ControlKind::CheckBox, 160, 5040, 200, 210, nullptr, 0, 0,
@@ -30,13 +32,13 @@ const host::FormDescription& Form1_Description() {
             {"Image2", ControlKind::PictureBox, 9120, 360, 1095, 735, nullptr, 0,
              0, Cursor::Hand, 2, AccessibleRole::Link, "Halvex home page"},
             {"Image4", ControlKind::PictureBox, 2520, 4680, 2400, 510,
-             kDownloadNormalPicture, 160, 34, Cursor::Arrow},
+             art::kDownloadNormal.name, art::kDownloadNormal.width, art::kDownloadNormal.height, Cursor::Arrow},
             {"Image3", ControlKind::PictureBox, 5160, 4680, 2400, 510,
-             kDownloadHighlightPicture, 160, 34, Cursor::Arrow},
+             art::kDownloadHighlight.name, art::kDownloadHighlight.width, art::kDownloadHighlight.height, Cursor::Arrow},
             {"Image1", ControlKind::PictureBox, 7680, 4680, 2400, 510,
-             kDownloadNormalPicture, 160, 34, Cursor::Hand, 1, AccessibleRole::PushButton, "Download"},
+             art::kDownloadNormal.name, art::kDownloadNormal.width, art::kDownloadNormal.height, Cursor::Hand, 1, AccessibleRole::PushButton, "Download"},
             {"Image11", ControlKind::PictureBox, 0, 6130, 1635, 840,
-             kExitPicture, 109, 56, Cursor::Arrow, 3, AccessibleRole::PushButton, "Exit"},
+             art::kExit.name, art::kExit.width, art::kExit.height, Cursor::Arrow, 3, AccessibleRole::PushButton, "Exit"},
         },
         .poster_name = "Halvex Web Guard 2009",
         .poster_description =

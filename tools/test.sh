@@ -16,7 +16,7 @@ bash tools/medium/make_medium.sh
 echo "== Unit and host tests under the sanitizers"
 cmake --preset linux-sanitize >/dev/null
 cmake --build --preset linux-sanitize -j"$jobs"
-ctest --test-dir build/sanitize -LE 'wine|e2e|stress|fuzz|bench' -j"$jobs" --output-on-failure
+ctest --test-dir build/sanitize -LE 'wine|e2e|stress|fuzz|bench|win32' -j"$jobs" --output-on-failure
 
 echo "== Linux program, all tests"
 cmake --preset linux >/dev/null

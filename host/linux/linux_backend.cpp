@@ -228,12 +228,19 @@ void LinuxBackend::Finish_Window(const host::FormDescription& description) {
             sdl_.SDL_FreeSurface(surface);
         }
     }
+    // The 2x pointer from 150 % on, as for the rest of the art.
+    int hot_scale = scale_ >= 1.5f ? 2 : 1;
     host::Picture hand;
-    const art::Bytes hand_bytes = art::Embedded(description.hand_cursor);
+    art::Bytes hand_bytes = art::Embedded(std::string(description.hand_cursor) + (hot_scale == 2 ? "_2x" : ""));
+    if (hand_bytes.data == nullptr) {
+        hand_bytes = art::Embedded(description.hand_cursor);
+        hot_scale = 1;
+    }
     if (Decode(hand_bytes.data, hand_bytes.size, hand)) {
         SDL_Surface* surface = Surface_Of(hand);
         if (surface != nullptr) {
-            hand_ = sdl_.SDL_CreateColorCursor(surface, description.hand_hot_x, description.hand_hot_y);
+            hand_ = sdl_.SDL_CreateColorCursor(surface, description.hand_hot_x * hot_scale,
+                                               description.hand_hot_y * hot_scale);
             sdl_.SDL_FreeSurface(surface);
         }
     }

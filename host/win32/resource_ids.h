@@ -6,12 +6,3 @@
 #define IDI_PROGRAM 1
 // The window's icon (32 x 32 and 16 x 16 images).
 #define IDI_WINDOW 2
-
-// The hand pointer over the Download button and the logo hot spot.
-#define IDC_HAND_POINTER 101
-
-// Embedded pictures of the window, decoded when the window is first shown.
-#define IDR_BACKGROUND 201
-#define IDR_DOWNLOAD_NORMAL 202
-#define IDR_DOWNLOAD_HIGHLIGHT 203
-#define IDR_EXIT 204

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "host/win32/runtime_functions.h"
+
 namespace win32_host {
 
 namespace {
@@ -16,16 +18,18 @@ constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
 
 void restrict_dll_search() {
     // SetDefaultDllDirectories exists from Windows 8 on (and on Windows 7
-    // with KB2533623); look it up so the program still starts without it.
-    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
-    if (kernel32 != nullptr) {
-        using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-        auto set_default = reinterpret_cast<SetDefaultDllDirectoriesFn>(
-            reinterpret_cast<void*>(GetProcAddress(kernel32, "SetDefaultDllDirectories")));
-        if (set_default != nullptr) set_default(kSearchSystem32);
-    }
-    // Removes the current folder from the search order everywhere else.
-    SetDllDirectoryW(L"");
+    // with KB2533623).
+    using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+    if (auto set_default = runtime_function_as<SetDefaultDllDirectoriesFn>(
+            RuntimeFunction::SetDefaultDllDirectories))
+        set_default(kSearchSystem32);
+    // Removes the current folder from the search order everywhere else
+    // (XP SP1 on). Windows 2000 has no way to: there the launcher relies on
+    // linking statically and loading every later DLL by its full path.
+    using SetDllDirectoryFn = BOOL(WINAPI*)(const wchar_t*);
+    if (auto set_directory =
+            runtime_function_as<SetDllDirectoryFn>(RuntimeFunction::SetDllDirectoryW))
+        set_directory(L"");
 }
 
 void* load_system_library(const wchar_t* file_name) {

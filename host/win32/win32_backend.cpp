@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/win32/dpi_awareness.h"
+#include "host/win32/marker_file.h"
 #include "host/win32/resource_ids.h"
 
 namespace win32_host {
@@ -17,17 +18,13 @@ constexpr const char* kWindowClass = "HalvexWebGuard2009LauncherWindow";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kWindowExStyle = 0;
 
-struct EmbeddedPicture {
-    std::string_view name;
-    int resource_id;
-};
-
-constexpr EmbeddedPicture kEmbeddedPictures[] = {
-    {"background", IDR_BACKGROUND},
-    {"download_normal", IDR_DOWNLOAD_NORMAL},
-    {"download_highlight", IDR_DOWNLOAD_HIGHLIGHT},
-    {"exit", IDR_EXIT},
-};
+// Resources carry the art's catalog names in capitals ("BACKGROUND_2X").
+std::string resource_name(const std::string& name) {
+    std::string upper = name;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
 
 std::int16_t buttons_held(WPARAM wparam) {
     std::int16_t held = 0;
@@ -174,21 +171,7 @@ bool Win32Backend::Run_Command(const std::string& command_line, int window_style
 }
 
 bool Win32Backend::Write_Text_File(const std::string& path, const std::vector<std::string>& lines) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;  // the launcher reports it
-    bool ok = true;
-    for (const std::string& text : lines) {
-        const std::string line = text + "\r\n";
-        DWORD written = 0;
-        if (!WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
-            written != line.size()) {
-            ok = false;
-            break;
-        }
-    }
-    if (!CloseHandle(file)) ok = false;
-    return ok;
+    return replace_text_file(path, lines);  // the launcher reports a failure
 }
 
 void Win32Backend::Write_Report_Line(const std::string& line) {
@@ -230,10 +213,7 @@ RECT Win32Backend::outer_rect_at(int left, int top, int client_width, int client
 
 bool Win32Backend::Decode_Embedded(const std::string& name, host::Picture& picture,
                                    std::string& error) {
-    int id = 0;
-    for (const EmbeddedPicture& e : kEmbeddedPictures)
-        if (e.name == name) id = e.resource_id;
-    HRSRC found = id != 0 ? FindResourceA(instance_, MAKEINTRESOURCEA(id), RT_RCDATA) : nullptr;
+    HRSRC found = FindResourceA(instance_, resource_name(name).c_str(), RT_RCDATA);
     HGLOBAL loaded = found != nullptr ? LoadResource(instance_, found) : nullptr;
     const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
     if (bytes == nullptr) {
@@ -250,9 +230,11 @@ void Win32Backend::load_icons_and_cursors() {
     small_icon_ = static_cast<HICON>(
         LoadImageA(instance_, MAKEINTRESOURCEA(IDI_WINDOW), IMAGE_ICON,
                    GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    // The hand's hot spot (the fingertip, column 12, row 1) is in the file.
-    hand_ = static_cast<HCURSOR>(LoadImageA(instance_, MAKEINTRESOURCEA(IDC_HAND_POINTER),
-                                            IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+    // The hand's hot spot (the fingertip) is in the file; the 2x pointer from
+    // 150 % on, as for the rest of the art.
+    const char* hand = dpi_ >= 144 ? "HAND_CURSOR_2X" : "HAND_CURSOR";
+    // Size 0 and no LR_DEFAULTSIZE: the pointer keeps its own size.
+    hand_ = static_cast<HCURSOR>(LoadImageA(instance_, hand, IMAGE_CURSOR, 0, 0, LR_SHARED));
     arrow_ = LoadCursorA(nullptr, IDC_ARROW);
     if (big_icon_ == nullptr || small_icon_ == nullptr) toolkit().Report_Failure("window icon missing");
     if (hand_ == nullptr) {

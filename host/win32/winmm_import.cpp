@@ -13,7 +13,7 @@
 #endif
 #include <windows.h>
 
-#include "host/win32/system_library.h"
+#include "host/win32/runtime_functions.h"
 
 namespace {
 
@@ -31,10 +31,8 @@ SndPlaySoundFn launcher_imp_sndPlaySoundA __asm__("__imp__sndPlaySoundA@8") = &f
 namespace {
 
 BOOL WINAPI first_sndPlaySoundA(LPCSTR path, UINT flags) {
-    auto* winmm = static_cast<HMODULE>(win32_host::load_system_library(L"winmm.dll"));
-    auto real = winmm != nullptr ? reinterpret_cast<SndPlaySoundFn>(reinterpret_cast<void*>(
-                                       GetProcAddress(winmm, "sndPlaySoundA")))
-                                 : nullptr;
+    auto real = win32_host::runtime_function_as<SndPlaySoundFn>(
+        win32_host::RuntimeFunction::sndPlaySoundA);
     if (real == nullptr) return FALSE;  // no sound system: the sound is skipped
     launcher_imp_sndPlaySoundA = real;
     return real(path, flags);

@@ -8,7 +8,8 @@
 #
 # Targets: wine_registry (Wine's registry file parsed and every key walked),
 # reg_data (registry data rendered as text; first four bytes the type code),
-# command_line (Windows command-line splitting and what is really started).
+# command_line (Windows command-line splitting and what is really started),
+# picture_limits (a picture's size from its header, and the limits).
 # A crashing input is left in OUT_DIR/artifacts/TARGET/; copy it into
 # tests/fuzz/regressions/TARGET/ to replay it on every run.
 # Prints "fuzz: N passed, M failed" and exits non-zero when any failed.
@@ -28,9 +29,10 @@ declare -A sources=(
   [wine_registry]="host/linux/registry/wine_registry.cpp detection/registry_reader.cpp tests/fakes/fake_system.cpp"
   [reg_data]="detection/registry_reader.cpp tests/fakes/fake_system.cpp"
   [command_line]="host/linux/command_line.cpp"
+  [picture_limits]="host/engine/picture_limits.cpp"
 )
-declare -A max_len=([wine_registry]=16384 [reg_data]=4096 [command_line]=1024)
-targets=(wine_registry reg_data command_line)
+declare -A max_len=([wine_registry]=16384 [reg_data]=4096 [command_line]=1024 [picture_limits]=4096)
+targets=(wine_registry reg_data command_line picture_limits)
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}

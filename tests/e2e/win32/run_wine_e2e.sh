@@ -129,6 +129,7 @@ new_case() {
     mkdir -p "$dir/bin"
     cp -a "$work/template" "$prefix"
     case_prefixes+=("$prefix")
+    case_medium=$medium
     ln -sfn "$medium" "$prefix/dosdevices/m:"
     cat >"$dir/bin/xdg-open" <<EOF
 #!/bin/sh
@@ -146,7 +147,7 @@ in_case() {  # in_case COMMAND...: runs a command in the case's prefix and local
 # Starts the launcher from the medium's root (the unix folder of M:\, so the
 # current drive is M:); sets pid.
 launch() {
-    (cd "$medium" && exec env WINEPREFIX="$prefix" DISPLAY="$disp" LC_ALL="$loc" \
+    (cd "$case_medium" && exec env WINEPREFIX="$prefix" DISPLAY="$disp" LC_ALL="$loc" \
         PATH="$dir/bin:$PATH" wine 'M:\launcher.exe') >>"$dir/out.log" 2>&1 &
     pid=$!
 }
@@ -243,6 +244,11 @@ wait_pages() {
 page() { sed -n "$1p" "$dir/pages.log"; }
 
 no_reports() { ! grep -q '^launcher:' "$dir/out.log"; }
+same_picture() { test "$(differing_pixels "$1" "$2")" = 0; }
+
+# Makes the window taller (as a tiling window manager may) so that the exit
+# button below the poster can be reached.
+grow_window() { in_case wine "$work/grow_window.exe" "$1" >/dev/null 2>&1 && sleep 0.3; }
 
 # --- Build and prepare -----------------------------------------------------------
 
@@ -282,6 +288,10 @@ check "a manifest is embedded" has '^1 24 '
 check "launcher.exe is at the root of the medium with autorun.inf opening it" \
     grep -qx $'open=launcher.exe\r' "$medium/autorun.inf"
 
+log "building the window-growing helper"
+i686-w64-mingw32-g++-win32 -O1 -static -s "$repo/tests/e2e/win32/grow_window.cpp" \
+    -o "$work/grow_window.exe" || fail "the window-growing helper builds"
+
 start_display d1024 1024x768
 start_display d800 800x600
 start_display d640 640x480
@@ -309,6 +319,12 @@ if wait_window; then
     check "1024x768: client area 740x357" test "$WIDTH x $HEIGHT" = "740 x 357"
     check "1024x768: window at Left 2895, Top 2175 twips (193,145 px)" \
         test "$X,$Y" = "$((193 + frame_dx)),$((145 + frame_dy))"
+    # The whole client area, pixel for pixel the committed screenshot: the
+    # reference for the runs on other Windows versions below.
+    move 300 100
+    shot "$work/poster.png" 0 0 740 357
+    check "the full poster matches docs/launcher-window-wine.png" \
+        same_picture "$work/poster.png" "$repo/docs/launcher-window-wine.png"
 
     # Hover: the Download art (client 512,312, 160x34) lights up and goes back.
     move 300 100
@@ -317,6 +333,7 @@ if wait_window; then
     shot "$dir/hover.png" 512 312 160 34
     move 300 100
     shot "$dir/after.png" 512 312 160 34
+    cp "$dir/hover.png" "$work/download_lit.png"
     check "hover: the Download button lights up under the pointer" \
         test "$(differing_pixels "$dir/normal.png" "$dir/hover.png")" -gt 1000
     check "hover: the Download button goes back to its normal art" \
@@ -501,6 +518,139 @@ no_window_case marker "marker present" plant_marker
 no_window_case suite2009 "2009 edition installed" suite_2009
 window_case suite2009_2008 "2009 and 2008 editions installed" suite_2009_and_2008
 window_case suite2009_v17 "2009 key with version 17.0" suite_2009_version_17
+
+# --- 5. Each Windows version Wine can pretend to be ---------------------------------
+
+# Wine gives every function to every version, so these runs check the paths
+# that depend on the version; the import check proves that the program loads.
+version_case() {  # VERSION
+    local v=$1
+    new_case "version_$v" "$d1024" en_US.UTF-8
+    in_case wine winecfg -v "$v" >/dev/null 2>&1
+    launch
+    if wait_window; then
+        move 300 100  # off the buttons the pointer may still be over
+        shot "$dir/poster.png" 0 0 740 357
+        check "$v: the full poster shows" same_picture "$dir/poster.png" "$work/poster.png"
+        local first_pid=$pid
+        launch
+        wait_exit 15
+        check "$v: another copy ends at once, leaving one window" \
+            test "$status,$(find_window | wc -l)" = "0,1"
+        pid=$first_pid
+    else
+        fail "$v: the window is shown" "$(tail -n 3 "$dir/out.log")"
+    fi
+    end_case
+    plant_marker
+    launch
+    wait_exit_without_window
+    check "$v: marker present: no window, the program ends" test "$saw_window,$status" = "0,0"
+    rm -f "$temp_dir/HWGVer.ini"
+    suite_2009
+    launch
+    wait_exit_without_window
+    check "$v: 2009 edition installed: no window, the program ends" \
+        test "$saw_window,$status" = "0,0"
+    end_case
+}
+for version in win2k winxp vista win7 win10; do version_case "$version"; done
+
+# --- 6. No GDI+ in the system folder ------------------------------------------------
+
+# As on XP, Vista and 7, where GDI+ lives only under WinSxS.
+new_case no_gdiplus "$d1024" en_US.UTF-8
+rm -f "$prefix/drive_c/windows/system32/gdiplus.dll" "$prefix/drive_c/windows/syswow64/gdiplus.dll"
+launch
+if wait_window; then
+    move 300 100
+    shot "$dir/poster.png" 0 0 740 357
+    check "no gdiplus.dll: the full poster shows" same_picture "$dir/poster.png" "$work/poster.png"
+    move 592 329
+    shot "$dir/hover.png" 512 312 160 34
+    check "no gdiplus.dll: the Download highlight draws" \
+        same_picture "$dir/hover.png" "$work/download_lit.png"
+    # The exit button's art from the medium is decoded as the pointer enters
+    # and leaves it; the embedded exit art was decoded when the window showed.
+    grow_window 120
+    move 50 430
+    move 300 100
+    check "no gdiplus.dll: the exit art decodes, embedded and from the medium" no_reports
+else
+    fail "no gdiplus.dll: the window is shown" "$(tail -n 3 "$dir/out.log")"
+fi
+end_case
+
+# --- 7. A link planted at the marker's path -----------------------------------------
+
+# Wine sees a Unix symbolic link in the prefix as a link. Ticking replaces
+# the link by the marker and never writes through it.
+new_case marker_links "$d1024" en_US.UTF-8
+launch
+if wait_window; then
+    marker=$temp_dir/HWGVer.ini
+    is_marker() { test -f "$marker" -a ! -L "$marker" &&
+        test "$(od -An -c "$marker" | tr -s ' ')" = " H W G 2 0 0 9 \r \n"; }
+    printf 'precious\n' >"$dir/victim.txt"
+    ln -sfn "$dir/victim.txt" "$marker"
+    click 17 342
+    check "a link to a file at the marker path: its target is untouched" \
+        test "$(cat "$dir/victim.txt" 2>/dev/null)" = precious
+    check "a link to a file at the marker path: the marker replaces the link" is_marker
+    click 17 342
+    mkdir -p "$dir/elsewhere"
+    ln -sfn "$dir/elsewhere/HWGVer.ini" "$marker"
+    click 17 342
+    check "a dangling link at the marker path: nothing is created where it points" \
+        test ! -e "$dir/elsewhere/HWGVer.ini"
+    check "a dangling link at the marker path: the marker replaces the link" is_marker
+else
+    fail "marker links: the window is shown" "$(tail -n 3 "$dir/out.log")"
+fi
+end_case
+
+# --- 8. Medium pictures claiming too many pixels ------------------------------------
+
+# The exit button's art with its frame header rewritten: the highlight claims
+# 30,000 x 30,000 pixels, the normal art 5,000 x 5,000 (past the 4096 x 4096
+# cap, which a system decoder would otherwise decode into 100 MB). Both are
+# refused before decoding, like a missing picture.
+new_case huge_pictures "$d1024" en_US.UTF-8
+case_medium=$dir/medium
+cp -a "$medium/." "$case_medium"
+ln -sfn "$case_medium" "$prefix/dosdevices/m:"
+claim_size() {  # claim_size JPEG PIXELS: a square frame of that many pixels a side
+    python3 - "$1" "$2" <<'PY'
+import sys
+path, side = sys.argv[1], int(sys.argv[2])
+data = bytearray(open(path, "rb").read())
+at = 2
+while not (0xC0 <= data[at + 1] <= 0xCF and data[at + 1] not in (0xC4, 0xC8, 0xCC)):
+    at += 2 + (data[at + 2] << 8 | data[at + 3])
+data[at + 5:at + 9] = side.to_bytes(2, "big") * 2
+open(path, "wb").write(data)
+PY
+}
+claim_size "$case_medium/Lumar/Clk11.jpg" 30000
+claim_size "$case_medium/Lumar/Btn11.jpg" 5000
+launch
+if wait_window; then
+    grow_window 120
+    move 50 430
+    move 300 100
+    sleep 0.5
+    check "30000x30000 picture: refused like a missing one, in one line" \
+        grep -qx 'launcher: failed: cannot load the picture \\Lumar\\Clk11.jpg' "$dir/out.log"
+    check "5000x5000 picture (past the pixel cap): refused like a missing one, in one line" \
+        grep -qx 'launcher: failed: cannot load the picture \\Lumar\\Btn11.jpg' "$dir/out.log"
+    move 592 329
+    shot "$dir/hover.png" 512 312 160 34
+    check "pictures refused: the window still answers (Download lights up)" \
+        same_picture "$dir/hover.png" "$work/download_lit.png"
+else
+    fail "pictures claiming too many pixels: the window is shown" "$(tail -n 3 "$dir/out.log")"
+fi
+end_case
 
 echo "wine-e2e: $passed passed, $failed failed"
 ((failed == 0))

@@ -18,11 +18,11 @@ constexpr std::uint32_t kCheckGround = 0xFFFF8000u;
 // transparent.
 void Decode_Test_Art(host::FormState& form) {
     for (const host::PictureRef& p : form.embedded_pictures()) {
-        const std::uint32_t colour = p->source == launcher::kBackgroundPicture ? kPoster
-                                     : p->source == launcher::kDownloadHighlightPicture ? kHighlight
+        const std::uint32_t colour = p->source == std::string("background") ? kPoster
+                                     : p->source == std::string("download_highlight") ? kHighlight
                                                                                         : kButton;
         p->argb.assign(static_cast<std::size_t>(p->width) * p->height, colour);
-        if (p->source == launcher::kDownloadNormalPicture)
+        if (p->source == std::string("download_normal"))
             for (int y = 0; y < p->height; ++y)
                 for (int x = 0; x < 2; ++x) p->argb[static_cast<std::size_t>(y) * p->width + x] = kClear;
     }

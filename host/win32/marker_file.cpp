@@ -1,0 +1,63 @@
+#include "host/win32/marker_file.h"
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace win32_host {
+
+namespace {
+
+// A new file beside the target, under a name nobody else has: CREATE_NEW
+// fails on any existing name, a link included, so nothing planted at a
+// guessed name is ever opened. FILE_FLAG_OPEN_REPARSE_POINT keeps a reparse
+// point that appears at the name from being followed.
+HANDLE create_beside(const std::string& path, std::string& made) {
+    const unsigned long stamp = GetCurrentProcessId() ^ GetTickCount();
+    for (unsigned long attempt = 0; attempt < 16; ++attempt) {
+        char suffix[32];
+        wsprintfA(suffix, ".%08lx.new", stamp + attempt);
+        made = path + suffix;
+        HANDLE file = CreateFileA(made.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// Renames over the target's name. A file or a file link there is replaced in
+// one step; a directory junction or link cannot be renamed over, so the link
+// itself is removed first (RemoveDirectory never touches its target). A real
+// folder stays.
+bool rename_over(const std::string& from, const std::string& to) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    const DWORD attributes = GetFileAttributesA(to.c_str());
+    const DWORD folder_link = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & folder_link) != folder_link)
+        return false;
+    return RemoveDirectoryA(to.c_str()) &&
+           MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+}  // namespace
+
+bool replace_text_file(const std::string& path, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+
+    std::string made;
+    HANDLE file = create_beside(path, made);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+              written == text.size();
+    if (!CloseHandle(file)) ok = false;
+    ok = ok && rename_over(made, path);
+    // Our own file, just made: a partial or unplaced one goes.
+    if (!ok) DeleteFileA(made.c_str());
+    return ok;
+}
+
+}  // namespace win32_host

@@ -1,0 +1,129 @@
+// The header sizes and limits that keep a hostile medium picture away from
+// the decoders.
+#include "host/engine/picture_limits.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+Bytes be16(unsigned v) { return {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)}; }
+Bytes le16(unsigned v) { return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)}; }
+Bytes be32(std::uint32_t v) {
+    return {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+            static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+}
+
+// SOI, an APP0 segment, DQT-like filler, then a frame header of the marker given.
+Bytes jpeg(unsigned width, unsigned height, unsigned char sof = 0xC0) {
+    return cat({{0xFF, 0xD8},
+                {0xFF, 0xE0}, be16(16), Bytes(14, 'j'),
+                {0xFF, 0xFF, 0xDB}, be16(4), {0, 0},  // fill byte before the marker
+                {0xFF, sof}, be16(11), {8}, be16(height), be16(width), {1, 1, 0x11, 0},
+                {0xFF, 0xDA}, be16(8), Bytes(6, 0), {0xFF, 0xD9}});
+}
+
+Bytes gif_frame(unsigned left, unsigned top, unsigned width, unsigned height) {
+    return cat({{0x2C}, le16(left), le16(top), le16(width), le16(height), {0x00},
+                {0x02, 0x02, 0x4C, 0x01, 0x00}});
+}
+Bytes gif(unsigned width, unsigned height, std::initializer_list<Bytes> frames) {
+    Bytes all = cat({{'G', 'I', 'F', '8', '9', 'a'}, le16(width), le16(height), {0x80, 0, 0},
+                     Bytes(6, 0),  // two-entry global colour table
+                     {0x21, 0xF9, 0x04, 0x01, 0, 0, 0, 0x00}});  // graphic control
+    for (const Bytes& f : frames) all = cat({all, f});
+    return cat({all, {0x3B}});
+}
+
+Bytes png(std::uint32_t width, std::uint32_t height) {
+    return cat({{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, be32(13), {'I', 'H', 'D', 'R'},
+                be32(width), be32(height), {8, 6, 0, 0, 0}, be32(0)});
+}
+
+struct SizeCase {
+    std::string name;
+    Bytes data;
+    bool known;
+    int width;
+    int height;
+};
+
+class PictureHeader : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(PictureHeader, GivesTheSizeOrRefuses) {
+    const SizeCase& c = GetParam();
+    int width = -1;
+    int height = -1;
+    EXPECT_EQ(host::Picture_Size_From_Header(c.data.data(), c.data.size(), width, height), c.known);
+    if (c.known) {
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+    } else {
+        EXPECT_EQ(width, -1) << "a refused header leaves the outputs alone";
+    }
+}
+
+Bytes cut(Bytes b, std::size_t n) {
+    b.resize(n);
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PictureHeader,
+    testing::Values(
+        SizeCase{"jpeg_baseline", jpeg(740, 357), true, 740, 357},
+        SizeCase{"jpeg_progressive", jpeg(160, 34, 0xC2), true, 160, 34},
+        SizeCase{"jpeg_arithmetic_lossless", jpeg(3, 5, 0xCF), true, 3, 5},
+        SizeCase{"jpeg_30000_square", jpeg(30000, 30000), true, 30000, 30000},
+        SizeCase{"jpeg_height_from_dnl", jpeg(740, 0), false, 0, 0},
+        SizeCase{"jpeg_dht_is_no_frame", jpeg(740, 357, 0xC4), false, 0, 0},
+        SizeCase{"jpeg_cut_inside_frame", cut(jpeg(740, 357), 30), false, 0, 0},
+        SizeCase{"jpeg_segment_length_past_end", cut(jpeg(740, 357), 8), false, 0, 0},
+        SizeCase{"jpeg_soi_only", {0xFF, 0xD8, 0xFF, 0xD9}, false, 0, 0},
+        SizeCase{"gif_screen", gif(160, 34, {gif_frame(0, 0, 160, 34)}), true, 160, 34},
+        SizeCase{"gif_frame_past_screen", gif(10, 10, {gif_frame(0, 0, 10, 10), gif_frame(65000, 5, 500, 60000)}),
+                 true, 65500, 60005},
+        SizeCase{"gif_without_image", gif(160, 34, {}), false, 0, 0},
+        SizeCase{"gif_zero_frame", gif(160, 34, {gif_frame(0, 0, 0, 34)}), false, 0, 0},
+        SizeCase{"gif_cut_after_first_frame", cut(gif(8, 8, {gif_frame(0, 0, 8, 8)}), 43), true, 8, 8},
+        SizeCase{"png_ihdr", png(1, 2), true, 1, 2},
+        SizeCase{"png_width_over_format", png(0x80000000u, 1), false, 0, 0},
+        SizeCase{"png_zero", png(0, 5), false, 0, 0},
+        SizeCase{"bitmap_is_unknown", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false, 0, 0},
+        SizeCase{"empty", {}, false, 0, 0}),
+    [](const testing::TestParamInfo<SizeCase>& row) { return row.param.name; });
+
+TEST(PictureLimits, RefusesOversizeFilesAndPixelCounts) {
+    struct Row {
+        const char* what;
+        Bytes data;
+        bool within;
+    } rows[] = {
+        {"the poster", jpeg(740, 357), true},
+        {"exactly the pixel limit", png(4096, 4096), true},
+        {"one row over the pixel limit", png(4096, 4097), false},
+        {"a header claiming 30000 x 30000", jpeg(30000, 30000), false},
+        {"a GIF frame far past its screen", gif(10, 10, {gif_frame(60000, 60000, 100, 100)}), false},
+        {"garbage", Bytes(64, 0xAB), false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(host::Picture_Within_Limits(r.data.data(), r.data.size()), r.within) << r.what;
+
+    Bytes big = jpeg(16, 16);
+    big.resize(host::kMaxPictureFileBytes, 0);
+    EXPECT_TRUE(host::Picture_Within_Limits(big.data(), big.size())) << "at the file size cap";
+    big.push_back(0);
+    EXPECT_FALSE(host::Picture_Within_Limits(big.data(), big.size())) << "one byte over the cap";
+    EXPECT_FALSE(host::Picture_Within_Limits(nullptr, 0));
+}
+
+}  // namespace
