@@ -8,6 +8,7 @@
 #include "art/embedded_art.h"
 #include "host/linux/command_line.h"
 #include "host/linux/paths.h"
+#include "host/linux/picture_file.h"
 
 namespace linux_host {
 
@@ -48,13 +49,12 @@ LinuxToolkit::LinuxToolkit(const host::FormDescription& description)
     : form_(description, kTwipsPerPixel, kTwipsPerPixel),
       instance_lock_(Single_Instance_Lock::Default_Path()) {}
 
-LinuxToolkit::~LinuxToolkit() {
-    if (display_open_) {
-        if (hand_ != nullptr) sdl_.SDL_FreeCursor(hand_);
-        if (window_ != nullptr) sdl_.SDL_DestroyWindow(window_);
-        sdl_.SDL_Quit();
-    }
-}
+// The window is left to the X server, which drops it with our connection
+// as the process ends. Destroying it ourselves races SDL's wake-up message,
+// sent to the window on SDL's second connection: when the window is gone
+// first, SDL_Quit reads the BadWindow error while closing that connection,
+// and Xlib's default handler ends the process with status 1.
+LinuxToolkit::~LinuxToolkit() = default;
 
 bool LinuxToolkit::Previous_Instance() { return instance_lock_.held_elsewhere(); }
 
@@ -146,10 +146,13 @@ SDL_Surface* LinuxToolkit::Surface_Of(host::Picture& picture) {
 
 host::PictureRef LinuxToolkit::Load_Picture(const std::string& path) {
     const std::string native = Native_Path(path);
-    if (!Open_Display()) return nullptr;
+    const Picture_File file = Read_Picture_File(native);
+    if (!file.read || !Open_Display()) return nullptr;
     auto picture = std::make_shared<host::Picture>();
     picture->source = native;
-    if (!To_Picture(sdl_.IMG_Load(native.c_str()), *picture)) return nullptr;
+    if (!Decode(art::Bytes{reinterpret_cast<const unsigned char*>(file.bytes.data()), file.bytes.size()},
+                *picture))
+        return nullptr;
     return picture;
 }
 

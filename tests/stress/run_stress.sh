@@ -108,7 +108,7 @@ leftovers() {  # tag
   page=$(sed -n 's/^pid //p' "$work/opener/$1" 2>/dev/null)
   for p in /proc/[0-9]*; do
     [ "${p#/proc/}" = "$page" ] && continue
-    tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qx "STRESS_TAG=$1" && echo "${p#/proc/}"
+    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qx "STRESS_TAG=$1" && echo "${p#/proc/}"
   done
 }
 
@@ -407,7 +407,7 @@ else
   echo "skip planted locks (needs root to act as another user)"
 fi
 
-new_case opener
+new_case page_opener
 row_path="$work/bin:/usr/bin:/bin" run_row "the page opener starts in / with default signals and no bus setting" \
   window open-page
 
