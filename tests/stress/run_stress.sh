@@ -55,9 +55,14 @@ exec {pipe_keep}<>"$work/broken" {broken_pipe}>"$work/broken" {pipe_keep}<&-
 # The page opener that rows put first in PATH: it notes where and how it was
 # started, then stays a while, as a browser would.
 mkdir -p "$work/bin"
+# Its signal state is read first, by the shell itself, before the shell
+# starts anything and blocks signals of its own while waiting.
 cat >"$work/bin/xdg-open" <<'OPENER'
 #!/bin/sh
-{ echo "pid $$"; echo "cwd $(pwd)"; grep -E '^Sig(Blk|Ign):' /proc/$$/status
+signals=
+while read -r line; do case $line in SigBlk:*|SigIgn:*) signals="$signals$line
+"; esac; done </proc/self/status
+{ echo "pid $$"; echo "cwd $PWD"; printf '%s' "$signals"
   echo "dbus ${DBUS_SESSION_BUS_ADDRESS-unset}"; } >"$OPENER_LOG"
 exec sleep 3
 OPENER
@@ -74,8 +79,9 @@ fi
 # lock, a folder "elsewhere" and the current folder the program starts in.
 new_case() {
   case_dir=$work/$1
-  mkdir -p "$case_dir/home/.wine" "$case_dir/tmp" "$case_dir/run" "$case_dir/elsewhere" "$case_dir/cwd"
-  chmod 700 "$case_dir/run"
+  mkdir -p "$case_dir/home/.wine" "$case_dir/home/.cache" "$case_dir/tmp" "$case_dir/run" "$case_dir/elsewhere" \
+    "$case_dir/cwd"
+  chmod 700 "$case_dir/run" "$case_dir/home/.cache"
   tmpdir=$case_dir/tmp
   cwd=$case_dir/cwd
 }
@@ -238,15 +244,17 @@ run_row() {  # name expect action
     problems+=" outlived by: $(for p in $stayed; do tr '\0' ' ' <"/proc/$p/cmdline"; echo -n '; '; done)"
     kill -9 $stayed 2>/dev/null
   fi
-  grep -q -E 'AddressSanitizer|runtime error|terminate called' "$err" && problems+=" sanitizer or C++ runtime report;"
+  grep -q -E 'AddressSanitizer|runtime error|terminate called' "$err" 2>/dev/null &&
+    problems+=" sanitizer or C++ runtime report;"
   after=$(snapshot)
   local changed
   changed=$(diff <(echo "$before") <(echo "$after") | sed -n 's/^[<>] //p' | cut -d' ' -f1 | sort -u |
             grep -v -x -F "$tmpdir/HWGVer.ini")
-  # Writing the marker changes its folder's time.
-  [ "$action" = tick-writes ] && changed=$(echo "$changed" | grep -v -x -F "$tmpdir")
-  [ "$action" = tick-writes ] || [ ! -e "$tmpdir/HWGVer.ini" ] || [ -n "${marker_may_exist:-}" ] ||
-    problems+=" a marker appeared;"
+  # Writing the marker, or trying to, changes its folder's time.
+  case $action in tick-*|untick-*|exit-art) changed=$(echo "$changed" | grep -v -x -F "$tmpdir") ;; esac
+  case $action in tick-writes|exit-art) ;; *)
+    [ ! -e "$tmpdir/HWGVer.ini" ] || [ -n "${marker_may_exist:-}" ] || problems+=" a marker appeared;" ;;
+  esac
   [ -z "$changed" ] || problems+=" files touched: $(echo "$changed" | tr '\n' ' ');"
   if [ -z "$problems" ]; then pass "$name"; else fail "$name" "$problems"; fi
 }

@@ -197,7 +197,10 @@ TEST(Spawn, StartedProgramRunsInTheRootWithDefaultSignalsAndTheOriginalEnvironme
     const fs::path before = fs::current_path();
     fs::current_path(folder);
     ASSERT_TRUE(linux_host::Spawn_Detached(
-        {"/bin/sh", "-c", "{ pwd; grep -E '^Sig(Ign|Blk):' /proc/$$/status; "
+        // The shell reads its own status before it starts anything (and blocks
+        // signals of its own while waiting for it).
+        {"/bin/sh", "-c", "while read -r l; do case $l in SigBlk:*|SigIgn:*) s=\"$s$l\n\";; esac; done "
+                          "</proc/self/status; { echo \"$PWD\"; printf \"$s\"; "
                           "echo \"${DBUS_SESSION_BUS_ADDRESS-unset}\"; } > " + out + ".tmp; mv " + out + ".tmp " + out}));
     fs::current_path(before);
     ::sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
