@@ -310,6 +310,16 @@ else
 fi
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
+# The first window on a display is where a session bus would be auto-launched.
+sleep 0.3
+stayed=$(leftovers "$tag")
+if [ -z "$stayed" ]; then
+  pass "nothing the copies started outlives them"
+else
+  fail "nothing the copies started outlives them" \
+    "$(for p in $stayed; do tr '\0' ' ' <"/proc/$p/cmdline"; echo -n '; '; done)"
+  kill -9 $stayed 2>/dev/null
+fi
 
 echo "== Bad inputs"
 new_case plain
