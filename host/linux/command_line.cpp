@@ -1,12 +1,16 @@
 #include "host/linux/command_line.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
+
+#include "host/linux/process_hygiene.h"
 
 namespace linux_host {
 
@@ -89,11 +93,39 @@ std::vector<std::string> Native_Command(const std::vector<std::string>& argument
     return {"xdg-open", arguments[1]};
 }
 
+std::string Find_Program(const std::string& name, const char* path_variable) {
+    if (name.empty()) return {};
+    if (name.find('/') != std::string::npos) return name[0] == '/' ? name : std::string();
+    // execvp's search path when PATH is unset.
+    const std::string path = path_variable != nullptr ? path_variable : "/bin:/usr/bin";
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string folder = path.substr(start, end - start);
+        start = end + 1;
+        // An empty or relative entry names the current folder, which is the medium.
+        if (folder.empty() || folder[0] != '/') continue;
+        const std::string candidate = folder + "/" + name;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
 bool Spawn_Detached(const std::vector<std::string>& argv) {
     if (argv.empty()) return false;
+    const std::string program = Find_Program(argv[0], std::getenv("PATH"));
+    if (program.empty()) return false;
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    const std::vector<std::string> environment = Child_Environment();
+    std::vector<char*> envp;
+    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
 
     // The grandchild reports a failed exec through this pipe; a successful
     // exec closes it.
@@ -110,8 +142,13 @@ bool Spawn_Detached(const std::vector<std::string>& argv) {
         ::setsid();
         const pid_t grandchild = ::fork();
         if (grandchild == 0) {
-            ::execvp(args[0], args.data());
-            const int error = errno;
+            // Not the medium: a current folder there keeps it busy while the page is open.
+            int error = ::chdir("/") == 0 ? 0 : errno;
+            if (error == 0) {
+                Reset_Signals_For_Exec();
+                ::execve(program.c_str(), args.data(), envp.data());
+                error = errno;
+            }
             (void)!::write(report[1], &error, sizeof error);
             ::_exit(127);
         }

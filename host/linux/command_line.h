@@ -18,9 +18,18 @@ std::vector<std::string> Split_Command_Line(const std::string& command_line);
 // (empty result), since no other program is ever named.
 std::vector<std::string> Native_Command(const std::vector<std::string>& arguments);
 
-// Starts the program without a shell and without waiting; the started
-// program is reparented at once, so no zombie is left. False when it could
-// not be started.
+// Where a program named without a folder is found along `path_variable`
+// (PATH; execvp's "/bin:/usr/bin" when null): the first entry holding an
+// executable regular file of that name, skipping empty and relative entries,
+// which would name the current folder. An absolute name is itself; empty
+// when nothing is found.
+std::string Find_Program(const std::string& name, const char* path_variable);
+
+// Starts the program without a shell and without waiting, found along PATH
+// as Find_Program does, in the folder "/", with default signal dispositions
+// and the environment of Child_Environment; the started program is
+// reparented at once, so no zombie is left. False when it could not be
+// started.
 bool Spawn_Detached(const std::vector<std::string>& argv);
 
 }  // namespace linux_host

@@ -9,6 +9,8 @@
 #include "host/linux/command_line.h"
 #include "host/linux/desktop_scale.h"
 #include "host/linux/paths.h"
+#include "host/linux/picture_file.h"
+#include "host/engine/picture_limits.h"
 
 namespace linux_host {
 
@@ -54,13 +56,12 @@ std::int16_t Buttons_Held(std::uint32_t state) {
 
 LinuxBackend::LinuxBackend() : instance_lock_(Single_Instance_Lock::Default_Path()) {}
 
-LinuxBackend::~LinuxBackend() {
-    if (display_open_) {
-        if (hand_ != nullptr) sdl_.SDL_FreeCursor(hand_);
-        if (window_ != nullptr) sdl_.SDL_DestroyWindow(window_);
-        sdl_.SDL_Quit();
-    }
-}
+// The window is left to the X server, which drops it with our connection
+// as the process ends. Destroying it ourselves races SDL's wake-up message,
+// sent to the window on SDL's second connection: when the window is gone
+// first, SDL_Quit reads the BadWindow error while closing that connection,
+// and Xlib's default handler ends the process with status 1.
+LinuxBackend::~LinuxBackend() = default;
 
 bool LinuxBackend::Previous_Instance() { return instance_lock_.held_elsewhere(); }
 
@@ -162,10 +163,15 @@ SDL_Surface* LinuxBackend::Surface_Of(host::Picture& picture) {
 
 host::PictureRef LinuxBackend::Load_Picture(const std::string& path) {
     const std::string native = Native_Path(path);
-    if (!Open_Display()) return nullptr;
+    const Picture_File file = Read_Picture_File(native);
+    if (!file.read) return nullptr;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.bytes.data());
+    // A header claiming more pixels than any picture of the window needs is
+    // refused before a decoder allocates them.
+    if (!host::Picture_Within_Limits(bytes, file.bytes.size()) || !Open_Display()) return nullptr;
     auto picture = std::make_shared<host::Picture>();
     picture->source = native;
-    if (!To_Picture(sdl_.IMG_Load(native.c_str()), *picture)) return nullptr;
+    if (!Decode(bytes, file.bytes.size(), *picture)) return nullptr;
     return picture;
 }
 
@@ -332,10 +338,8 @@ bool LinuxBackend::Wait_Events() {
 }
 
 void LinuxBackend::Destroy_Window() {
-    if (window_ == nullptr) return;
-    if (hand_ != nullptr) sdl_.SDL_FreeCursor(hand_);
-    hand_ = nullptr;
-    sdl_.SDL_DestroyWindow(window_);
+    // Not destroyed: the process ends right after, and the X server drops
+    // the window with the connection (see the destructor for why).
     window_ = nullptr;
 }
 

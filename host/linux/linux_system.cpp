@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/linux/environment.h"
+#include "host/engine/environment_expansion.h"
+#include "host/linux/home_folder.h"
+#include "host/linux/report_line.h"
 #include "host/linux/locale_id.h"
 
 namespace linux_host {
@@ -22,10 +24,10 @@ std::string Temporary_Folder() {
 }
 
 std::string LinuxSystem::Registry_File() {
-    if (const char* prefix = std::getenv("WINEPREFIX"); prefix != nullptr && *prefix != '\0')
+    // Wine refuses a prefix that is not an absolute path.
+    if (const char* prefix = std::getenv("WINEPREFIX"); prefix != nullptr && prefix[0] == '/')
         return std::string(prefix) + "/system.reg";
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.wine/system.reg";
+    return Home_Folder() + "/.wine/system.reg";
 }
 
 LinuxSystem::LinuxSystem() = default;
@@ -46,7 +48,11 @@ std::intptr_t LinuxSystem::FindFirstFileA(const char* path) {
 }
 
 std::int32_t LinuxSystem::DeleteFileA(const char* path) {
-    // unlink removes a link planted at the path, never what it points to.
+    // Only our own plain file, as for writing: in a shared sticky folder a
+    // process run as root could otherwise remove another user's marker, or a
+    // link someone planted.
+    struct stat st {};
+    if (::lstat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return 0;
     return ::unlink(path) == 0 ? 1 : 0;
 }
 
@@ -54,7 +60,7 @@ std::int32_t LinuxSystem::GetSystemDefaultLCID() { return Environment_Locale_Id(
 
 std::uint32_t LinuxSystem::ExpandEnvironmentStringsA(const char* source, char* destination,
                                                      std::uint32_t size) {
-    return Expand_Environment(source, destination, size,
+    return host::Expand_Environment(source, destination, size,
                               [](const std::string& name) -> std::optional<std::string> {
                                   const char* value = std::getenv(name.c_str());
                                   if (value == nullptr) return std::nullopt;
@@ -63,7 +69,13 @@ std::uint32_t LinuxSystem::ExpandEnvironmentStringsA(const char* source, char* d
 }
 
 WineRegistry& LinuxSystem::registry() {
-    if (!registry_) registry_ = WineRegistry::load_file(Registry_File());
+    if (!registry_) {
+        const std::string path = Registry_File();
+        std::string failure;
+        registry_ = WineRegistry::load_file(path, failure);
+        if (!failure.empty())
+            Report_Line("launcher: failed: cannot read the registry file " + path + ": " + failure);
+    }
     return *registry_;
 }
 

@@ -29,7 +29,8 @@ public:
     std::int32_t RegCloseKey(host::RegKey key) override;
     std::int32_t sndPlaySoundA(const char* path, std::uint32_t flags) override;
 
-    // $WINEPREFIX/system.reg, else $HOME/.wine/system.reg.
+    // $WINEPREFIX/system.reg when it is an absolute path, else
+    // HOME/.wine/system.reg (HOME from the password database when unset).
     static std::string Registry_File();
 
 private:

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,33 +75,57 @@ std::string Native_Path(const std::string& windows_path) {
     return matched;
 }
 
-bool Write_Text_File_Safely(const std::string& path, const std::vector<std::string>& lines) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST) {
-        // Our own earlier marker is emptied and written again; anything else
-        // at the path (a link, a folder, another user's file) is left alone.
-        fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        struct stat st {};
-        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-                        st.st_nlink != 1 || ::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0)) {
-            ::close(fd);
-            return false;
-        }
+namespace {
+
+// A new owner-only file beside `path`, under a name nobody can have planted
+// a link at; -1 when none can be made.
+int Create_Beside(const std::string& path, std::string& name) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        unsigned char random[6];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+        name = path + ".";
+        for (unsigned char byte : random) name += "0123456789abcdefghijklmnopqrstuv"[byte % 32];
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
     }
-    if (fd < 0) return false;
-    std::string content;
-    for (const std::string& line : lines) content += line + "\r\n";
+    return -1;
+}
+
+bool Write_All(int fd, const std::string& content) {
     std::size_t written = 0;
     while (written < content.size()) {
         const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return false;
-        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         written += static_cast<std::size_t>(n);
     }
-    return ::close(fd) == 0;
+    return true;
+}
+
+}  // namespace
+
+bool Write_Text_File_Safely(const std::string& path, const std::vector<std::string>& lines) {
+    // Our own earlier marker is replaced; anything else at the path (a link,
+    // a folder, another user's file, a file with other names) is left alone.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) return false;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    // The marker is whole or absent: written under another name, then renamed
+    // over the path, so a full disk or a crash never leaves part of one.
+    std::string temporary;
+    const int fd = Create_Beside(path, temporary);
+    if (fd < 0) return false;
+    std::string content;
+    for (const std::string& line : lines) content += line + "\r\n";
+    const bool written = Write_All(fd, content) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace linux_host

@@ -15,9 +15,10 @@ std::string Current_Drive_Root();
 // each part is matched without regard to case, as on the medium's own system.
 std::string Native_Path(const std::string& windows_path);
 
-// Creates or empties the file and writes each line plus CR LF. A link
-// planted at the path is never followed; the file is left owner-only; a file
-// of someone else's, or anything but a plain file, is refused.
+// Writes each line plus CR LF to a new owner-only file beside the path and
+// renames it over the path, so the file is whole or not there; on failure
+// nothing is left behind. Whatever stands at the path but our own plain
+// file (a link, a folder, another user's file) is refused and left alone.
 bool Write_Text_File_Safely(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace linux_host

@@ -22,7 +22,7 @@ struct Sdl_Library {
     X(SDL_LockSurface) X(SDL_UnlockSurface) X(SDL_UpperBlit) X(SDL_RWFromConstMem)          \
     X(SDL_CreateColorCursor) X(SDL_GetDefaultCursor) X(SDL_SetCursor) X(SDL_FreeCursor)     \
     X(SDL_WaitEvent) X(SDL_PollEvent) X(SDL_GetModState)
-#define LAUNCHER_IMG_FUNCTIONS(X) X(IMG_Load_RW) X(IMG_Load)
+#define LAUNCHER_IMG_FUNCTIONS(X) X(IMG_Load_RW)
 
 #define LAUNCHER_DECLARE(name) decltype(&::name) name = nullptr;
     LAUNCHER_SDL_FUNCTIONS(LAUNCHER_DECLARE)

@@ -1,6 +1,6 @@
-// One copy at a time per user: an advisory lock on a file in the user's
-// runtime folder. The kernel drops the lock with the process, so a copy that
-// crashed or was killed never keeps the next one from starting.
+// One copy at a time per user: an advisory lock on a file in a folder only
+// the user can write to. The kernel drops the lock with the process, so a
+// copy that crashed or was killed never keeps the next one from starting.
 #pragma once
 
 #include <string>
@@ -15,10 +15,15 @@ public:
     Single_Instance_Lock& operator=(const Single_Instance_Lock&) = delete;
 
     // True when another process holds the lock. The first call that finds it
-    // free takes it for the life of this object.
+    // free takes it for the life of this object. A lock that cannot be had
+    // (no path, a link, another user's file) counts as free, and one line
+    // on standard error says so.
     bool held_elsewhere();
 
-    // $XDG_RUNTIME_DIR/hwg2009-launcher.lock, else /tmp/hwg2009-launcher-UID.lock.
+    // hwg2009-launcher.lock in $XDG_RUNTIME_DIR when that is the user's own
+    // with mode 0700, else in $XDG_CACHE_HOME or ~/.cache (made if missing)
+    // when that is the user's own and no one else can write to it; empty
+    // when neither is.
     static std::string Default_Path();
 
 private:

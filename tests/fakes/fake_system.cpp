@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/engine/environment_expansion.h"
+
 namespace fakes {
 
 std::string FakeSystem::fold(std::string_view text) {
@@ -99,34 +101,13 @@ std::uint32_t FakeSystem::ExpandEnvironmentStringsA(const char* source, char* de
                                                     std::uint32_t size) {
     ++expand_calls;
     if (expansion_fails || source == nullptr) return 0;
-    // %NAME% of a known variable is replaced; anything else is copied as written.
-    std::string_view rest(source);
-    std::string expanded;
-    while (!rest.empty()) {
-        const std::size_t open = rest.find('%');
-        if (open != 0) {
-            expanded += rest.substr(0, open);
-            rest.remove_prefix(open == std::string_view::npos ? rest.size() : open);
-            continue;
-        }
-        const std::size_t close = rest.find('%', 1);
-        if (close == std::string_view::npos) {
-            expanded += rest;
-            break;
-        }
-        const auto variable = environment_.find(fold(rest.substr(1, close - 1)));
-        if (close > 1 && variable != environment_.end()) {
-            expanded += variable->second;
-        } else {
-            expanded += rest.substr(0, close + 1);
-        }
-        rest.remove_prefix(close + 1);
-    }
-    const auto needed = static_cast<std::uint32_t>(expanded.size() + 1);
-    if (destination != nullptr && needed <= size) {
-        std::memcpy(destination, expanded.c_str(), needed);
-    }
-    return needed;
+    // The Linux program's own expander, so that both answer alike.
+    return host::Expand_Environment(source, destination, size,
+                                    [this](const std::string& name) -> std::optional<std::string> {
+                                        const auto variable = environment_.find(fold(name));
+                                        if (variable == environment_.end()) return std::nullopt;
+                                        return variable->second;
+                                    });
 }
 
 // advapi32 ---------------------------------------------------------------------

@@ -26,9 +26,9 @@ out=$(realpath "$out")
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=undefined -I"$source_dir" -I"$source_dir/tests")
 declare -A sources=(
-  [wine_registry]="host/linux/registry/wine_registry.cpp detection/registry_reader.cpp tests/fakes/fake_system.cpp"
-  [reg_data]="detection/registry_reader.cpp tests/fakes/fake_system.cpp"
-  [command_line]="host/linux/command_line.cpp"
+  [wine_registry]="host/linux/registry/wine_registry.cpp host/linux/regular_file.cpp detection/registry_reader.cpp tests/fakes/fake_system.cpp host/engine/environment_expansion.cpp"
+  [reg_data]="detection/registry_reader.cpp tests/fakes/fake_system.cpp host/engine/environment_expansion.cpp"
+  [command_line]="host/linux/command_line.cpp host/linux/process_hygiene.cpp"
   [picture_limits]="host/engine/picture_limits.cpp"
 )
 declare -A max_len=([wine_registry]=16384 [reg_data]=4096 [command_line]=1024 [picture_limits]=4096)

@@ -2,15 +2,20 @@
 # Robustness of the real Linux program under Xvfb:
 #   - twenty copies started at once: one window, nineteen quiet exits, and
 #     a new start after the one is killed shows a window again;
-#   - a table of bad inputs (registry file, temporary folder, marker, art on
-#     the medium): no run dies of a signal, a window that should show shows
-#     and stays, a start that should stay hidden ends with its reason, and
-#     no file outside the marker is created, changed or removed.
+#   - a table of bad inputs (registry file, temporary folder, marker, lock,
+#     standard error, PATH, art on the medium): no run dies of a signal, a
+#     window that should show shows and stays, a start that should stay
+#     hidden ends with its reason, no file outside the marker is created,
+#     changed or removed, and no process the program started but the opened
+#     page outlives it;
+#   - under a window manager, closing the window just after it appears, many
+#     times: every close ends with status 0.
 #
 #   tests/stress/run_stress.sh LAUNCHER
 #
-# Needs Xvfb and xdotool. Rows that need a mounted file system (a read-only
-# temporary folder, art on a medium) are skipped unless run as root.
+# Needs Xvfb and xdotool, and openbox for the closing rows. Rows that need a
+# mounted file system (a read-only or full temporary folder, art on a medium)
+# or another user (a planted lock or marker) are skipped unless run as root.
 # Prints "stress: N passed, M failed".
 set -uo pipefail
 launcher=$(realpath "$1")
@@ -18,6 +23,9 @@ caption='^Halvex Web Guard 2009$'
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "missing $tool (packages xvfb, xdotool)" >&2; exit 1; }
 done
+[ "$(id -u)" -eq 0 ] && is_root=true || is_root=false
+# Rows that plant files as another user run that user's commands this way.
+as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 
 work=$(mktemp -d)
 xvfb=
@@ -39,7 +47,26 @@ export DISPLAY=:$(head -n1 "$work/display")
 passed=0
 failed=0
 row=0
-mkdir -p "$work/logs"
+mkdir -p "$work/logs" "$work/opener"
+# A write end of a pipe whose reader is gone: what a closed pager or a dead
+# log collector leaves on standard error.
+mkfifo "$work/broken"
+exec {pipe_keep}<>"$work/broken" {broken_pipe}>"$work/broken" {pipe_keep}<&-
+# The page opener that rows put first in PATH: it notes where and how it was
+# started, then stays a while, as a browser would.
+mkdir -p "$work/bin"
+# Its signal state is read first, by the shell itself, before the shell
+# starts anything and blocks signals of its own while waiting.
+cat >"$work/bin/xdg-open" <<'OPENER'
+#!/bin/sh
+signals=
+while read -r line; do case $line in SigBlk:*|SigIgn:*) signals="$signals$line
+"; esac; done </proc/self/status
+{ echo "pid $$"; echo "cwd $PWD"; printf '%s' "$signals"
+  echo "dbus ${DBUS_SESSION_BUS_ADDRESS-unset}"; } >"$OPENER_LOG"
+exec sleep 3
+OPENER
+chmod 755 "$work/bin/xdg-open"
 pass() { passed=$((passed + 1)); echo "ok   $1"; }
 fail() { failed=$((failed + 1)); echo "FAIL $1: $2"; }
 can_mount=false
@@ -52,21 +79,48 @@ fi
 # lock, a folder "elsewhere" and the current folder the program starts in.
 new_case() {
   case_dir=$work/$1
-  mkdir -p "$case_dir/home/.wine" "$case_dir/tmp" "$case_dir/run" "$case_dir/elsewhere" "$case_dir/cwd"
-  chmod 700 "$case_dir/run"
+  mkdir -p "$case_dir/home/.wine" "$case_dir/home/.cache" "$case_dir/tmp" "$case_dir/run" "$case_dir/elsewhere" \
+    "$case_dir/cwd"
+  chmod 700 "$case_dir/run" "$case_dir/home/.cache"
   tmpdir=$case_dir/tmp
   cwd=$case_dir/cwd
 }
 
-# Starts the program in the case's folders with a clean environment.
+# Starts the program in the case's folders with a clean environment, tagged
+# so that whatever it starts can be found. A row may set: runtime (the
+# XDG_RUNTIME_DIR, empty for none), row_path (PATH), row_env (more
+# NAME=VALUE words) and stderr_to ("closed" or "broken" instead of the file).
+# A gigabyte of address space is far more than a run needs and keeps a
+# runaway read from taking the machine's memory.
 start() {  # out-file
-  (cd "$cwd" && exec env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" HOME="$case_dir/home" \
-     TMPDIR="$tmpdir" XDG_RUNTIME_DIR="$case_dir/run" LC_ALL=C "$launcher" 2>"$1" >/dev/null) &
+  tag=stress-$$-$row
+  local vars=(PATH="${row_path:-/usr/bin:/bin}" DISPLAY="$DISPLAY" HOME="$case_dir/home" TMPDIR="$tmpdir"
+              LC_ALL=C STRESS_TAG="$tag" OPENER_LOG="$work/opener/$tag")
+  local run_dir=${runtime-$case_dir/run}
+  [ -n "$run_dir" ] && vars+=(XDG_RUNTIME_DIR="$run_dir")
+  # shellcheck disable=SC2206
+  vars+=(${row_env:-})
+  case ${stderr_to:-file} in
+    closed) (ulimit -v 1048576; cd "$cwd" && exec env -i "${vars[@]}" "$launcher" 2>&- >/dev/null) & ;;
+    broken) (ulimit -v 1048576; cd "$cwd" && exec env -i "${vars[@]}" "$launcher" 2>&"$broken_pipe" >/dev/null) & ;;
+    *) (ulimit -v 1048576; cd "$cwd" && exec env -i "${vars[@]}" "$launcher" 2>"$1" >/dev/null) & ;;
+  esac
   pid=$!
 }
 
-snapshot() {  # every entry under the case's folders but the lock
-  find "$case_dir" "$tmpdir" -path "$case_dir/run" -prune -o -printf '%p %s %T@ %m\n' 2>/dev/null | sort -u
+# The processes still carrying a run's tag, the opened page's opener aside.
+leftovers() {  # tag
+  local p page
+  page=$(sed -n 's/^pid //p' "$work/opener/$1" 2>/dev/null)
+  for p in /proc/[0-9]*; do
+    [ "${p#/proc/}" = "$page" ] && continue
+    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qx "STRESS_TAG=$1" && echo "${p#/proc/}"
+  done
+}
+
+snapshot() {  # every entry under the case's folders but the lock's
+  find "$case_dir" "$tmpdir" \( -path "$case_dir/run" -o -path "$case_dir/home/.cache" \) -prune -o \
+    -printf '%p %s %T@ %m\n' 2>/dev/null | sort -u
 }
 
 window_of() {  # pid -> the visible window with the caption, waiting up to 5 s
@@ -94,10 +148,33 @@ click_tick() {  # window: the check box lies at pixels 11..23 x 336..349
   sleep 0.5
 }
 
-# One row. expect: "window", or "hidden:TEXT" (exit 0, TEXT in its line).
+click_download() {  # window: Image1 lies at pixels 512..671 x 312..345
+  xdotool mousemove --window "$1" 590 328 click 1
+  sleep 0.5
+}
+
+# Makes the window tall enough to show the exit button, as a tiling window
+# manager may, and moves the pointer onto it and off again; the button's art
+# is read from the medium each time.
+visit_exit_button() {  # window
+  xdotool windowsize "$1" 740 470
+  sleep 0.3
+  xdotool mousemove --window "$1" 50 430
+  sleep 0.3
+  xdotool mousemove --window "$1" 300 200
+  sleep 0.3
+}
+
+# One row. expect: "window", or "hidden:TEXT" (exit 0, TEXT in its line;
+# with standard error not a file, only the exit status counts).
 # action after the window showed: "" or "tick-fails" (one failed line) or
-# "tick-writes" (the marker is written). marker_changes: the marker's path
-# may differ in the snapshot.
+# "tick-writes" (the marker is written), "untick-foreign" (another user's
+# marker, planted after the window showed, survives a tick and an untick),
+# "open-page" (the opener starts in / with default signals, without the
+# launcher's own bus setting, and not from the medium), "exit-art" (the
+# exit button's art is read, then a tick still writes the marker).
+# marker_may_exist: a marker may be there at the end. failed_lines: the
+# number of "launcher: failed:" lines the whole run writes.
 run_row() {  # name expect action
   local name=$1 expect=$2 action=$3
   local err=$work/logs/$(basename "$case_dir").$((++row)).err before after problems="" window
@@ -106,6 +183,7 @@ run_row() {  # name expect action
   if [ "$expect" = window ]; then
     if ! window=$(window_of "$pid"); then
       ended "$pid"
+      [ "$status" = running ] && { kill -9 "$pid"; wait "$pid" 2>/dev/null; }
       fail "$name" "no window (exit $status): $(head -c 300 "$err")"
       return
     fi
@@ -116,31 +194,67 @@ run_row() {  # name expect action
     case $action in
       tick-fails)
         click_tick "$window"
-        [ "$(grep -c '^launcher: failed:' "$err")" -eq 1 ] || problems+=" not one failed line after the tick;"
+        [ "${stderr_to:-file}" != file ] || [ "$(grep -c '^launcher: failed:' "$err")" -eq 1 ] ||
+          problems+=" not one failed line after the tick;"
         kill -0 "$pid" 2>/dev/null || problems+=" ended after the tick;"
         ;;
-      tick-writes)
+      tick-writes|exit-art)
+        [ "$action" = exit-art ] && visit_exit_button "$window"
         click_tick "$window"
         [ "$(cat "$tmpdir/HWGVer.ini" 2>/dev/null)" = $'HWG2009\r' ] || problems+=" marker not written;"
         kill -0 "$pid" 2>/dev/null || problems+=" ended after the tick;"
+        ;;
+      untick-foreign)
+        as_nobody sh -c "echo 'not yours' >'$tmpdir/HWGVer.ini'"
+        click_tick "$window"
+        click_tick "$window"
+        [ "$(cat "$tmpdir/HWGVer.ini" 2>/dev/null)" = "not yours" ] || problems+=" another user's marker gone;"
+        ;;
+      open-page)
+        click_download "$window"
+        for _ in $(seq 30); do [ -s "$work/opener/$tag" ] && break; sleep 0.1; done
+        local log=$work/opener/$tag
+        [ -s "$log" ] || problems+=" the opener did not start;"
+        grep -qx 'cwd /' "$log" || problems+=" opener not started in /: $(grep cwd "$log");"
+        grep -qx 'SigBlk:.0*' "$log" || problems+=" opener started with blocked signals;"
+        grep -qx 'SigIgn:.0*' "$log" || problems+=" opener started with ignored signals;"
+        grep -qx 'dbus unset' "$log" || problems+=" opener got the launcher's bus setting: $(grep dbus "$log");"
+        [ -e "$work/opener/$tag.medium" ] && problems+=" the medium's opener ran;"
         ;;
     esac
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   else
     ended "$pid"
+    [ "$status" = running ] && { kill -9 "$pid"; wait "$pid" 2>/dev/null; }
     [ "$status" = 0 ] || problems+=" exit status $status;"
-    grep -qF "launcher: not shown: ${expect#hidden:}" "$err" || problems+=" no line '${expect#hidden:}';"
+    [ "${stderr_to:-file}" != file ] || grep -qF "launcher: not shown: ${expect#hidden:}" "$err" ||
+      problems+=" no line '${expect#hidden:}';"
   fi
-  grep -q -E 'AddressSanitizer|runtime error|terminate called' "$err" && problems+=" sanitizer or C++ runtime report;"
+  if [ -n "${failed_lines:-}" ]; then
+    local lines
+    lines=$(grep -c '^launcher: failed:' "$err" 2>/dev/null)
+    [ "${lines:-0}" -eq "$failed_lines" ] || problems+=" ${lines:-0} failed lines, not $failed_lines: $(head -c 300 "$err");"
+  fi
+  # Whatever the program started, the page's opener aside, ends with it.
+  sleep 0.3
+  local stayed
+  stayed=$(leftovers "$tag")
+  if [ -n "$stayed" ]; then
+    problems+=" outlived by: $(for p in $stayed; do tr '\0' ' ' <"/proc/$p/cmdline"; echo -n '; '; done)"
+    kill -9 $stayed 2>/dev/null
+  fi
+  grep -q -E 'AddressSanitizer|runtime error|terminate called' "$err" 2>/dev/null &&
+    problems+=" sanitizer or C++ runtime report;"
   after=$(snapshot)
   local changed
   changed=$(diff <(echo "$before") <(echo "$after") | sed -n 's/^[<>] //p' | cut -d' ' -f1 | sort -u |
             grep -v -x -F "$tmpdir/HWGVer.ini")
-  # Writing the marker changes its folder's time.
-  [ "$action" = tick-writes ] && changed=$(echo "$changed" | grep -v -x -F "$tmpdir")
-  [ "$action" = tick-writes ] || [ ! -e "$tmpdir/HWGVer.ini" ] || [ -n "${marker_may_exist:-}" ] ||
-    problems+=" a marker appeared;"
+  # Writing the marker, or trying to, changes its folder's time.
+  case $action in tick-*|untick-*|exit-art) changed=$(echo "$changed" | grep -v -x -F "$tmpdir") ;; esac
+  case $action in tick-writes|exit-art) ;; *)
+    [ ! -e "$tmpdir/HWGVer.ini" ] || [ -n "${marker_may_exist:-}" ] || problems+=" a marker appeared;" ;;
+  esac
   [ -z "$changed" ] || problems+=" files touched: $(echo "$changed" | tr '\n' ' ');"
   if [ -z "$problems" ]; then pass "$name"; else fail "$name" "$problems"; fi
 }
@@ -196,6 +310,16 @@ else
 fi
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
+# The first window on a display is where a session bus would be auto-launched.
+sleep 0.3
+stayed=$(leftovers "$tag")
+if [ -z "$stayed" ]; then
+  pass "nothing the copies started outlives them"
+else
+  fail "nothing the copies started outlives them" \
+    "$(for p in $stayed; do tr '\0' ' ' <"/proc/$p/cmdline"; echo -n '; '; done)"
+  kill -9 $stayed 2>/dev/null
+fi
 
 echo "== Bad inputs"
 new_case plain
@@ -237,6 +361,87 @@ registry '"Multi"=hex(7):61,00,62,00,63,00
 ' >"$case_dir/home/.wine/system.reg"
 run_row "multi-strings without their closing NULs" "hidden:the 2009 edition of the suite is installed" ""
 
+new_case registry_fifo
+mkfifo "$case_dir/home/.wine/system.reg"
+failed_lines=1 run_row "system.reg a FIFO: one failed line, the window shows" window ""
+
+new_case registry_device
+ln -s /dev/zero "$case_dir/home/.wine/system.reg"
+failed_lines=1 run_row "system.reg a link to /dev/zero: one failed line, the window shows" window ""
+
+new_case registry_sparse
+registry "" >"$case_dir/home/.wine/system.reg"
+truncate -s 2G "$case_dir/home/.wine/system.reg"
+failed_lines=1 run_row "system.reg of 2 GB after the 2009 values: one failed line, the window shows" window ""
+
+new_case registry_sparse_headless
+truncate -s 2G "$case_dir/home/.wine/system.reg"
+failed_lines=0 run_row "system.reg of 2 GB without a header: the window shows" window ""
+
+new_case relative_prefix
+mkdir -p "$cwd/prefix"
+registry "" >"$cwd/prefix/system.reg"
+row_env="WINEPREFIX=prefix" run_row "a relative WINEPREFIX is not read" window ""
+
+echo "== Standard error, the lock, the page opener"
+new_case stderr_broken
+: >"$tmpdir/HWGVer.ini"
+stderr_to=broken marker_may_exist=1 run_row "standard error a broken pipe: a silenced start ends with 0" \
+  "hidden:the don't-show marker" ""
+new_case stderr_broken_tick
+tmpdir=$case_dir/no/such/folder
+stderr_to=broken run_row "standard error a broken pipe: a failed tick keeps the window" window tick-fails
+
+new_case stderr_closed
+registry "" >"$case_dir/home/.wine/system.reg"
+stderr_to=closed run_row "standard error closed: a silenced start ends with 0" \
+  "hidden:the 2009 edition of the suite is installed" ""
+if [ -s "$case_dir/run/hwg2009-launcher.lock" ]; then
+  fail "standard error closed: the lock file stays empty" "it holds: $(head -c 200 "$case_dir/run/hwg2009-launcher.lock")"
+else
+  pass "standard error closed: the lock file stays empty"
+fi
+
+if $is_root; then
+  new_case lock_planted_in_tmp
+  planted=/tmp/hwg2009-launcher-$(id -u).lock
+  rm -f "$planted"
+  as_nobody flock "$planted" sleep 60 &
+  holder=$!
+  for _ in $(seq 50); do [ -e "$planted" ] && break; sleep 0.1; done
+  runtime="" run_row "no runtime folder, another user holds a lock in /tmp: the window shows" window ""
+  kill "$holder"; wait "$holder" 2>/dev/null; rm -f "$planted"
+
+  new_case lock_planted_in_shared_runtime
+  chmod 1777 "$case_dir/run"
+  chmod o+x "$work" "$case_dir"
+  as_nobody flock "$case_dir/run/hwg2009-launcher.lock" sleep 60 &
+  holder=$!
+  for _ in $(seq 50); do [ -e "$case_dir/run/hwg2009-launcher.lock" ] && break; sleep 0.1; done
+  run_row "a runtime folder others can write, another user's lock in it: the window shows" window ""
+  kill "$holder"; wait "$holder" 2>/dev/null
+  chmod o-x "$work"
+else
+  echo "skip planted locks (needs root to act as another user)"
+fi
+
+new_case page_opener
+row_path="$work/bin:/usr/bin:/bin" run_row "the page opener starts in / with default signals and no bus setting" \
+  window open-page
+
+new_case opener_empty_path_entry
+printf '#!/bin/sh\n: >"$OPENER_LOG.medium"\n' >"$cwd/xdg-open"
+chmod 755 "$cwd/xdg-open"
+row_path=":$work/bin:/usr/bin:/bin" run_row "PATH with an empty entry: the medium's xdg-open never runs" \
+  window open-page
+new_case opener_relative_path_entry
+mkdir -p "$cwd/bin"
+printf '#!/bin/sh\n: >"$OPENER_LOG.medium"\n' >"$cwd/bin/xdg-open"
+chmod 755 "$cwd/bin/xdg-open"
+row_path="bin:$work/bin:/usr/bin:/bin" run_row "PATH with a relative entry: the medium's xdg-open never runs" \
+  window open-page
+
+echo "== The marker"
 new_case tmp_missing
 tmpdir=$case_dir/no/such/folder
 run_row "TMPDIR missing: shown, the tick fails with one line" window tick-fails
@@ -247,6 +452,26 @@ if $can_mount; then
   run_row "TMPDIR read-only: shown, the tick fails with one line" window tick-fails
 else
   echo "skip TMPDIR read-only (needs root to mount a read-only folder)"
+fi
+
+if $can_mount; then
+  new_case tmp_full
+  mount -t tmpfs -o size=64k tmpfs "$tmpdir" && mounts+=("$tmpdir")
+  head -c 1M /dev/zero >"$tmpdir/filler" 2>/dev/null
+  run_row "TMPDIR full: the tick fails with one line and leaves no marker" window tick-fails
+else
+  echo "skip TMPDIR full (needs root to mount a small folder)"
+fi
+
+if $is_root; then
+  new_case marker_of_another_user
+  chmod 1777 "$tmpdir"
+  chmod o+x "$work" "$case_dir"
+  marker_may_exist=1 run_row "a sticky shared TMPDIR: another user's marker survives a tick and an untick" \
+    window untick-foreign
+  chmod o-x "$work"
+else
+  echo "skip another user's marker (needs root to act as another user)"
 fi
 
 new_case tmp_deep
@@ -271,7 +496,7 @@ ln -s "$case_dir/elsewhere/nothing" "$tmpdir/HWGVer.ini"
 marker_may_exist=1 run_row "the marker's path a link to nothing" "hidden:the don't-show marker" ""
 
 if $can_mount; then
-  for art in missing truncated empty; do
+  for art in missing truncated empty fifo; do
     new_case "medium_$art"
     mount -t tmpfs -o size=1m tmpfs "$cwd" && mounts+=("$cwd")
     mkdir -p "$cwd/Lumar"
@@ -279,11 +504,49 @@ if $can_mount; then
     case $art in
       truncated) head -c 700 "$src/Clk11.jpg" >"$cwd/Lumar/Clk11.jpg"; head -c 700 "$src/Btn11.jpg" >"$cwd/Lumar/Btn11.jpg" ;;
       empty) : >"$cwd/Lumar/Clk11.jpg"; : >"$cwd/Lumar/Btn11.jpg" ;;
+      fifo) mkfifo "$cwd/Lumar/Clk11.jpg" "$cwd/Lumar/Btn11.jpg" ;;
     esac
-    run_row "art on the medium $art" window ""
+    run_row "art on the medium $art: the exit button's art is read and the window still answers" \
+      window exit-art
   done
 else
   echo "skip art on the medium (needs root to mount a medium)"
+fi
+
+echo "== Closing the window just after it appears, under a window manager"
+if command -v openbox >/dev/null; then
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  sleep 1
+  new_case quick_close
+  closes=50
+  bad=()
+  for i in $(seq $closes); do
+    err=$work/logs/quick_close.$i.err
+    row=$((row + 1))
+    start "$err"
+    if ! window=$(window_of "$pid"); then
+      ended "$pid"
+      bad+=("$i: no window (exit $status)")
+      continue
+    fi
+    sleep "0.$((RANDOM % 6))"
+    xdotool windowactivate --sync "$window" key alt+F4 2>/dev/null
+    ended "$pid"
+    [ "$status" = running ] && { kill -9 "$pid"; wait "$pid" 2>/dev/null; }
+    [ "$status" = 0 ] || bad+=("$i: exit $status: $(grep -m1 'X Error\|Major opcode' "$err")")
+    stayed=$(leftovers "$tag")
+    [ -z "$stayed" ] || { bad+=("$i: outlived by $stayed"); kill -9 $stayed 2>/dev/null; }
+  done
+  if [ ${#bad[@]} -eq 0 ]; then
+    pass "$closes closes within half a second of the window appearing: all exit 0"
+  else
+    fail "quick closes" "${#bad[@]} of $closes: ${bad[*]:0:3}"
+  fi
+  kill "$wm" 2>/dev/null
+  wait "$wm" 2>/dev/null
+else
+  echo "skip quick closes (needs openbox)"
 fi
 
 echo "stress: $passed passed, $failed failed"

@@ -1,13 +1,10 @@
 #include "host/linux/registry/wine_registry.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <iterator>
+
+#include "host/linux/regular_file.h"
 
 namespace linux_host {
 
@@ -355,36 +352,6 @@ void Step_Over_Value(Cursor& c, Lines& lines) {
     if (c.take(":")) Take_Hex_Bytes(c, lines, nullptr);
 }
 
-// The whole file in one read; empty when it cannot be read.
-std::string Read_File(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    struct stat status {};
-    // One byte more than the size, so the read that fills the text meets the end.
-    std::size_t capacity = ::fstat(fd, &status) == 0 && status.st_size > 0
-                               ? static_cast<std::size_t>(status.st_size) + 1
-                               : 64 * 1024;
-    std::string text;
-    for (;;) {
-        const std::size_t used = text.size();
-        if (used == capacity) capacity *= 2;
-        text.resize(capacity);
-        const ssize_t count = ::read(fd, text.data() + used, capacity - used);
-        if (count < 0 && errno == EINTR) {
-            text.resize(used);
-            continue;
-        }
-        if (count < 0) {
-            text.clear();
-            break;
-        }
-        text.resize(used + static_cast<std::size_t>(count));
-        if (count == 0) break;
-    }
-    ::close(fd);
-    return text;
-}
-
 // A key path as written (ending with its "]") as the registry names it:
 // escapes decoded, in ANSI, components joined by single backslashes, folded.
 std::string Key_Path(std::string_view written) {
@@ -433,7 +400,19 @@ Match Compare_Key_Path(std::string_view written, std::string_view path) {
 
 }  // namespace
 
-WineRegistry WineRegistry::load_file(const std::string& path) { return index(Read_File(path)); }
+WineRegistry WineRegistry::load_file(const std::string& path) {
+    std::string failure;
+    return load_file(path, failure);
+}
+
+WineRegistry WineRegistry::load_file(const std::string& path, std::string& failure) {
+    // A real prefix's file is about 1.6 MB; one forty times larger is no
+    // registry a launcher should hold in memory.
+    constexpr std::size_t kMaxFileSize = std::size_t{64} << 20;
+    File_Contents file = Read_Regular_File(path, kMaxFileSize, kHeader);
+    if (file.status == File_Contents::Status::Refused) failure = file.reason;
+    return index(std::move(file.bytes));
+}
 
 WineRegistry WineRegistry::parse(std::string_view text) { return index(std::string(text)); }
 

@@ -41,8 +41,11 @@ public:
         std::vector<std::uint8_t> data;  // ANSI bytes for the string types 1, 2 and 7
     };
 
-    // An unreadable file, or one that is not a Wine registry file, gives an
-    // empty registry.
+    // A missing or unreadable file, or one that is not a Wine registry file,
+    // gives an empty registry. Only a regular file is read, its header first,
+    // and only up to 64 MiB; a file refused for any reason but its absence
+    // or its header sets `failure` to why.
+    static WineRegistry load_file(const std::string& path, std::string& failure);
     static WineRegistry load_file(const std::string& path);
     static WineRegistry parse(std::string_view text);
 

@@ -1,6 +1,7 @@
 // The Linux host's file services on real folders: the temporary folder, the
 // marker's safe creation, presence and deletion, and paths of the medium.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "host/linux/linux_system.h"
 #include "host/linux/paths.h"
+#include "host/linux/picture_file.h"
 
 namespace {
 
@@ -90,7 +92,7 @@ TEST_F(ScratchFolder, MarkerWriteRefusesWhatItMustNotTouch) {
     EXPECT_FALSE(linux_host::Write_Text_File_Safely(folder + "/missing/HWGVer.ini", {"HWG2009"}));
 }
 
-TEST_F(ScratchFolder, PresenceCountsAnyEntryAndDeletionNeverFollowsALink) {
+TEST_F(ScratchFolder, PresenceCountsAnyEntryAndDeletionTakesOnlyOurOwnPlainFile) {
     linux_host::LinuxSystem system;
     const std::string victim = folder + "/victim";
     std::ofstream(victim) << "keep me";
@@ -100,12 +102,107 @@ TEST_F(ScratchFolder, PresenceCountsAnyEntryAndDeletionNeverFollowsALink) {
     EXPECT_NE(system.FindFirstFileA(link.c_str()), host::kInvalidHandleValue);
     fs::remove(link);
     fs::create_symlink(victim, link);
-    EXPECT_NE(system.DeleteFileA(link.c_str()), 0);
+    EXPECT_EQ(system.DeleteFileA(link.c_str()), 0);  // a planted link is not ours to remove
     EXPECT_TRUE(fs::exists(victim));
-    EXPECT_FALSE(fs::is_symlink(link));
-    EXPECT_EQ(system.DeleteFileA(link.c_str()), 0);  // nothing left: no error beyond the result
+    EXPECT_TRUE(fs::is_symlink(link));
+    fs::remove(link);
+    EXPECT_EQ(system.DeleteFileA(link.c_str()), 0);  // nothing there: no error beyond the result
+    std::ofstream(link) << "HWG2009\r\n";
+    EXPECT_NE(system.DeleteFileA(link.c_str()), 0);
+    EXPECT_FALSE(fs::exists(link));
     fs::create_directory(link);
     EXPECT_NE(system.FindFirstFileA(link.c_str()), host::kInvalidHandleValue);
+    EXPECT_EQ(system.DeleteFileA(link.c_str()), 0);
+}
+
+TEST_F(ScratchFolder, DeletionLeavesAnotherUsersMarkerAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to own a file as another user";
+    linux_host::LinuxSystem system;
+    const std::string marker = folder + "/HWGVer.ini";
+    std::ofstream(marker) << "theirs";
+    ASSERT_EQ(::chown(marker.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(system.DeleteFileA(marker.c_str()), 0);
+    EXPECT_EQ(Read(marker), "theirs");
+}
+
+TEST_F(ScratchFolder, MarkerWriteLeavesNoOtherNameBehind) {
+    const std::string marker = folder + "/HWGVer.ini";
+    ASSERT_TRUE(linux_host::Write_Text_File_Safely(marker, {"HWG2009"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_EQ(Read(marker), "HWG2009\r\n");
+}
+
+TEST_F(ScratchFolder, RegistryFileIsFoundAsWineFindsIt) {
+    struct Case {
+        const char* prefix;  // nullptr: unset
+        const char* home;    // nullptr: unset
+        std::string expected;
+    } cases[] = {
+        {"/opt/prefix", "/home/u", "/opt/prefix/system.reg"},
+        {"relative/prefix", "/home/u", "/home/u/.wine/system.reg"},
+        {"", "/home/u", "/home/u/.wine/system.reg"},
+        {nullptr, "/home/u", "/home/u/.wine/system.reg"},
+        {nullptr, nullptr, std::string(::getpwuid(::getuid())->pw_dir) + "/.wine/system.reg"},
+    };
+    const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    for (const Case& c : cases) {
+        if (c.prefix) ::setenv("WINEPREFIX", c.prefix, 1); else ::unsetenv("WINEPREFIX");
+        if (c.home) ::setenv("HOME", c.home, 1); else ::unsetenv("HOME");
+        EXPECT_EQ(linux_host::LinuxSystem::Registry_File(), c.expected) << (c.prefix ? c.prefix : "(unset)");
+    }
+    ::unsetenv("WINEPREFIX");
+    ::setenv("HOME", saved_home.c_str(), 1);
+}
+
+TEST_F(ScratchFolder, PicturesAreReadOnlyFromRegularFilesOfBoundedSize) {
+    const std::string fifo = folder + "/fifo.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string sparse = folder + "/huge.jpg";
+    std::ofstream(sparse) << "x";
+    fs::resize_file(sparse, std::uintmax_t{2} << 30);
+    const std::string fits = folder + "/fits.jpg";
+    std::ofstream(fits) << "\xFF\xD8 picture";
+    struct Case {
+        std::string path;
+        bool read;
+    } cases[] = {{fifo, false}, {"/dev/zero", false}, {sparse, false}, {folder, false},
+                 {folder + "/missing.jpg", false}, {fits, true}};
+    for (const Case& c : cases) {
+        const linux_host::Picture_File file = linux_host::Read_Picture_File(c.path);
+        EXPECT_EQ(file.read, c.read) << c.path;
+        EXPECT_EQ(file.error.empty(), c.read) << c.path;
+    }
+    EXPECT_EQ(linux_host::Read_Picture_File(fits).bytes, "\xFF\xD8 picture");
+}
+
+TEST_F(ScratchFolder, RegistryFileIsReadOnlyWhenRegularWithItsHeaderAndBounded) {
+    const std::string header = "WINE REGISTRY Version 2\n";
+    const std::string fifo = folder + "/fifo.reg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string sparse = folder + "/sparse.reg";
+    std::ofstream(sparse) << header;
+    fs::resize_file(sparse, std::uintmax_t{2} << 30);
+    const std::string headless = folder + "/headless.reg";
+    std::ofstream(headless) << "x";
+    fs::resize_file(headless, std::uintmax_t{2} << 30);
+    const std::string real = folder + "/system.reg";
+    std::ofstream(real) << header << "[Software\\\\Halvex] 1\n\"A\"=\"b\"\n";
+    struct Case {
+        std::string path;
+        bool failure;  // a failed line is due
+        std::size_t keys;
+    } cases[] = {{fifo, true, 0}, {"/dev/zero", true, 0}, {sparse, true, 0},
+                 {headless, false, 0}, {folder + "/missing.reg", false, 0}};
+    for (const Case& c : cases) {
+        std::string failure;
+        const auto registry = linux_host::WineRegistry::load_file(c.path, failure);
+        EXPECT_EQ(!failure.empty(), c.failure) << c.path << ": " << failure;
+        EXPECT_EQ(registry.values_of("software\\halvex"), nullptr) << c.path;
+    }
+    std::string failure;
+    const auto registry = linux_host::WineRegistry::load_file(real, failure);
+    EXPECT_EQ(failure, "");
+    ASSERT_NE(registry.values_of("software\\halvex"), nullptr);
 }
 
 TEST_F(ScratchFolder, RootRelativePathsResolveOnTheCurrentDrive) {

@@ -1,7 +1,12 @@
 // One copy at a time, and starting a command without waiting for it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
@@ -9,6 +14,7 @@
 #include <thread>
 
 #include "host/linux/command_line.h"
+#include "host/linux/process_hygiene.h"
 #include "host/linux/single_instance.h"
 
 namespace {
@@ -75,6 +81,179 @@ TEST(Spawn, StartsWithoutAShellWithoutWaitingAndLeavesNoZombie) {
     EXPECT_EQ(got, "$(touch " + folder + "/pwned)");
     EXPECT_FALSE(fs::exists(folder + "/pwned"));
     fs::remove_all(folder);
+}
+
+TEST(SingleInstance, AnotherUsersLockIsNeverObeyed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to own a file as another user";
+    const std::string folder = Scratch();
+    const std::string lock = folder + "/launcher.lock";
+    { std::ofstream(lock) << ""; }
+    ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {  // the other user's copy, holding its lock
+        const int fd = ::open(lock.c_str(), O_RDONLY);
+        ::flock(fd, LOCK_EX);
+        (void)!::write(ready[1], "r", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char r = 0;
+    ASSERT_EQ(::read(ready[0], &r, 1), 1);
+    linux_host::Single_Instance_Lock mine(lock);
+    EXPECT_FALSE(mine.held_elsewhere());
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    fs::remove_all(folder);
+}
+
+TEST(SingleInstance, LockLivesOnlyWhereNoOtherUserCanWrite) {
+    const std::string folder = Scratch();
+    const std::string home = folder + "/home";
+    fs::create_directories(home);
+    const std::string own = folder + "/own";
+    fs::create_directory(own);
+    ::chmod(own.c_str(), 0700);
+    const std::string shared = folder + "/shared";
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    const std::string cache = folder + "/cache";
+    struct Case {
+        const char* runtime;  // nullptr: unset
+        const char* xdg_cache;
+        std::string expected;
+    } cases[] = {
+        {own.c_str(), nullptr, own + "/hwg2009-launcher.lock"},
+        {shared.c_str(), nullptr, home + "/.cache/hwg2009-launcher.lock"},
+        {nullptr, nullptr, home + "/.cache/hwg2009-launcher.lock"},
+        {"relative", cache.c_str(), cache + "/hwg2009-launcher.lock"},
+        {nullptr, shared.c_str(), ""},  // a cache others can write to holds no lock
+    };
+    const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("HOME", home.c_str(), 1);
+    for (const Case& c : cases) {
+        if (c.runtime) ::setenv("XDG_RUNTIME_DIR", c.runtime, 1); else ::unsetenv("XDG_RUNTIME_DIR");
+        if (c.xdg_cache) ::setenv("XDG_CACHE_HOME", c.xdg_cache, 1); else ::unsetenv("XDG_CACHE_HOME");
+        EXPECT_EQ(linux_host::Single_Instance_Lock::Default_Path(), c.expected)
+            << (c.runtime ? c.runtime : "(unset)") << " " << (c.xdg_cache ? c.xdg_cache : "(unset)");
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat((home + "/.cache").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ::setenv("HOME", saved_home.c_str(), 1);
+    ::unsetenv("XDG_CACHE_HOME");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    linux_host::Single_Instance_Lock none("");
+    EXPECT_FALSE(none.held_elsewhere());
+    fs::remove_all(folder);
+}
+
+TEST(Spawn, ProgramIsFoundAlongAbsolutePathEntriesOnly) {
+    const std::string folder = Scratch();
+    for (const char* dir : {"/a", "/b", "/c", "/rel"}) fs::create_directory(folder + dir);
+    const auto make = [&](const std::string& path, fs::perms perms) {
+        std::ofstream(path) << "#!/bin/sh\n";
+        fs::permissions(path, perms);
+    };
+    make(folder + "/b/tool", fs::perms::owner_read);  // not executable
+    make(folder + "/c/tool", fs::perms::owner_all);
+    make(folder + "/rel/tool", fs::perms::owner_all);
+    fs::create_directory(folder + "/a/tool");  // a folder of that name
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);  // what an empty or relative entry would find
+    make(folder + "/tool", fs::perms::owner_all);
+    struct Case {
+        std::string path;
+        std::string found;
+    } cases[] = {
+        {folder + "/a:" + folder + "/b:" + folder + "/c", folder + "/c/tool"},
+        {":" + folder + "/c", folder + "/c/tool"},
+        {"rel:.:" + folder + "/c", folder + "/c/tool"},
+        {folder + "/c::", folder + "/c/tool"},
+        {"::rel", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(linux_host::Find_Program("tool", c.path.c_str()), c.found) << c.path;
+    EXPECT_EQ(linux_host::Find_Program("sh", nullptr), "/bin/sh");
+    EXPECT_EQ(linux_host::Find_Program("/bin/sh", ""), "/bin/sh");
+    EXPECT_EQ(linux_host::Find_Program("rel/tool", folder.c_str()), "");
+    fs::current_path(before);
+    fs::remove_all(folder);
+}
+
+TEST(Spawn, StartedProgramRunsInTheRootWithDefaultSignalsAndTheOriginalEnvironment) {
+    const std::string folder = Scratch();
+    const std::string out = folder + "/state";
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    linux_host::Prepare_Process();  // ignores SIGPIPE and sets the launcher's own bus address
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+    ::signal(SIGINT, SIG_IGN);  // as a shell leaves a program started in the background
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    ASSERT_TRUE(linux_host::Spawn_Detached(
+        // The shell reads its own status before it starts anything (and blocks
+        // signals of its own while waiting for it).
+        {"/bin/sh", "-c", "while read -r l; do case $l in SigBlk:*|SigIgn:*) s=\"$s$l\n\";; esac; done "
+                          "</proc/self/status; { echo \"$PWD\"; printf \"$s\"; "
+                          "echo \"${DBUS_SESSION_BUS_ADDRESS-unset}\"; } > " + out + ".tmp; mv " + out + ".tmp " + out}));
+    fs::current_path(before);
+    ::sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
+    for (int i = 0; i < 50 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(out);
+    std::string cwd, ignored, blocked_line, bus;
+    std::getline(in, cwd);
+    std::getline(in, blocked_line);
+    std::getline(in, ignored);
+    std::getline(in, bus);
+    EXPECT_EQ(cwd, "/");
+    EXPECT_EQ(ignored, "SigIgn:\t0000000000000000");
+    EXPECT_EQ(blocked_line, "SigBlk:\t0000000000000000");
+    EXPECT_EQ(bus, "unset");
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    fs::remove_all(folder);
+}
+
+TEST(ProcessHygiene, ClosedStandardDescriptorsAreOpenedOnDevNull) {
+    int to_parent[2];
+    ASSERT_EQ(::pipe(to_parent), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(to_parent[0]);
+        const int report = ::fcntl(to_parent[1], F_DUPFD, 10);
+        ::close(to_parent[1]);
+        ::close(0);
+        ::close(2);
+        linux_host::Prepare_Process();
+        struct stat null {}, in {}, err {};
+        ::stat("/dev/null", &null);
+        const bool ok = ::fstat(0, &in) == 0 && ::fstat(2, &err) == 0 && S_ISCHR(in.st_mode) &&
+                        in.st_rdev == null.st_rdev && err.st_rdev == null.st_rdev;
+        (void)!::write(report, ok ? "y" : "n", 1);
+        // A report line on a broken pipe must not kill the process.
+        int broken[2];
+        (void)!::pipe(broken);
+        ::close(broken[0]);
+        (void)!::write(broken[1], "x", 1);
+        (void)!::write(report, "w", 1);
+        ::_exit(0);
+    }
+    ::close(to_parent[1]);
+    char answer[2] = {0, 0};
+    std::size_t got = 0;
+    for (ssize_t n = 0; got < 2 && (n = ::read(to_parent[0], answer + got, 2 - got)) > 0;) got += static_cast<std::size_t>(n);
+    EXPECT_EQ(answer[0], 'y');
+    EXPECT_EQ(answer[1], 'w');
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(Spawn, MissingProgramIsAFailure) {

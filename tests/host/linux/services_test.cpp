@@ -1,9 +1,8 @@
-// Pure services of the Linux host: locale ids, environment references, and
-// how a Windows command line is split and mapped.
+// Pure services of the Linux host: locale ids, and how a Windows command
+// line is split and mapped.
 #include <gtest/gtest.h>
 
 #include "host/linux/command_line.h"
-#include "host/linux/environment.h"
 #include "host/linux/locale_id.h"
 
 namespace {
@@ -35,38 +34,6 @@ TEST(LocaleId, LcAllComesBeforeLcCtypeBeforeLang) {
     EXPECT_EQ(linux_host::Environment_Locale_Id(), 1028);
     ::unsetenv("LANG");
     EXPECT_EQ(linux_host::Environment_Locale_Id(), 1033);
-}
-
-TEST(Environment, ExpandsKnownReferencesAndKeepsUnknownOnes) {
-    const linux_host::Variable_Lookup lookup = [](const std::string& name) -> std::optional<std::string> {
-        if (name == "WINDIR") return std::string("C:\\windows");
-        if (name == "EMPTY") return std::string();
-        return std::nullopt;
-    };
-    struct Case {
-        const char* source;
-        const char* expanded;
-    } cases[] = {
-        {"%WINDIR%\\system32", "C:\\windows\\system32"},
-        {"a%EMPTY%b", "ab"},
-        {"%NOPE%", "%NOPE%"},
-        {"100% sure", "100% sure"},
-        {"%NOPE%WINDIR%", "%NOPEC:\\windows"},
-        {"%%", "%%"},
-        {"%WINDIR", "%WINDIR"},
-        {"", ""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(linux_host::Expand_References(c.source, lookup), c.expanded) << c.source;
-}
-
-TEST(Environment, ReportsTheSizeNeededWhenTheBufferIsShort) {
-    const linux_host::Variable_Lookup lookup = [](const std::string&) { return std::string(10, 'x'); };
-    char buffer[8] = "unused";
-    EXPECT_EQ(linux_host::Expand_Environment("%A%", buffer, sizeof buffer, lookup), 11u);
-    EXPECT_STREQ(buffer, "unused");
-    char big[16];
-    EXPECT_EQ(linux_host::Expand_Environment("%A%", big, sizeof big, lookup), 11u);
-    EXPECT_STREQ(big, "xxxxxxxxxx");
 }
 
 TEST(CommandLine, SplitsAsWindowsProgramsDo) {

@@ -40,6 +40,7 @@ TEST_F(FormatRegDataTest, RendersEachTypeAsItsText) {
         {"string with a reference", 1, B("%WINDIR%\\x\0"s), "C:\\WINDOWS\\x"},
         {"expand string with a reference", 2, B("Halvex Web %HWG_NAME%\0"s), "Halvex Web Guard"},
         {"unknown reference kept", 2, B("%HWG_NOPE%!\0"s), "%HWG_NOPE%!"},
+        {"unknown reference read again from its second %", 2, B("%HWG_NOPE%HWG_NAME%\0"s), "%HWG_NOPEGuard"},
         {"empty string", 1, B("\0"s), ""},
         {"string of no data", 1, {}, ""},
         {"bytes", 3, {0x0A, 0xFF, 0x00}, "Type=Byte Array, Data=0AFF00"},
@@ -79,9 +80,13 @@ TEST_F(FormatRegDataTest, RendersDataBeyondSixteenBitCountersCompletely) {
         ASSERT_EQ(binary.size(), 22 + 2 * size);
         EXPECT_EQ(binary.substr(binary.size() - 4), "AB01");
 
+        // Text is expanded as Windows expands it: whole up to 32 KiB with its
+        // NUL (32,767 characters), nothing past that.
         Bytes text(size, 'x');
         text.push_back(0);
-        EXPECT_EQ(Module1::Format_Reg_Data(system, text, 1), std::string(size, 'x'));
+        const std::string rendered = Module1::Format_Reg_Data(system, text, 1);
+        EXPECT_EQ(rendered.size(), size < 32768 ? size : 0u);
+        EXPECT_EQ(rendered.find_first_not_of('x'), std::string::npos);
 
         Bytes list(size, 'y');  // one long entry whose NULs lie beyond 32,766
         list.push_back(0);
@@ -99,6 +104,12 @@ TEST_F(FormatRegDataTest, ExpansionThatNeedsMoreRoomIsAskedAgain) {
     const Bytes data = B(std::string("<%HWG_LONG%>") + '\0');
     EXPECT_EQ(Module1::Format_Reg_Data(system, data, 2), "<" + long_value + ">");
     EXPECT_EQ(system.expand_calls, 2);
+}
+
+TEST_F(FormatRegDataTest, ExpansionPastWindowsLimitGivesEmptyText) {
+    system.set_env("HWG_BIG", std::string(40000, 'b'));
+    EXPECT_EQ(Module1::Format_Reg_Data(system, B("%HWG_BIG%"), 2).size(), 0u);
+    EXPECT_EQ(Module1::Format_Reg_Data(system, B(std::string(40000, 'x')), 1).size(), 0u);
 }
 
 TEST_F(FormatRegDataTest, FailingExpansionGivesEmptyText) {

@@ -1,0 +1,27 @@
+// What the process puts right about itself before anything else runs, and
+// undoes for the programs it starts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace linux_host {
+
+// Opens /dev/null on whichever of descriptors 0-2 is closed, so that no file
+// the program opens (the instance lock) takes their place and receives its
+// report lines; ignores SIGPIPE, so that a report written to a broken pipe
+// fails instead of killing the program; and, with no session bus to be
+// found, keeps the toolkit from auto-launching one whose daemons would
+// outlive the launcher.
+void Prepare_Process();
+
+// The environment for a program the launcher starts: its own, without the
+// setting Prepare_Process made for the launcher's own bus connection.
+std::vector<std::string> Child_Environment();
+
+// In a forked child before exec (async-signal-safe): every signal back to
+// its default disposition and none blocked, as a freshly started program
+// expects.
+void Reset_Signals_For_Exec();
+
+}  // namespace linux_host
