@@ -7,7 +7,7 @@ want=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-2.0-0 libs
       xvfb xdotool x11-utils imagemagick)
 if [ "${1:-test}" = test ]; then
   want+=(libgtest-dev libgmock-dev mingw-w64 wine wine32:i386 xorriso hyperfine clang
-         libclang-rt-14-dev llvm locales time python3 openbox dbus-x11)
+         libclang-rt-14-dev llvm locales time python3 x11-xserver-utils openbox dbus-x11 weston)
 fi
 
 missing=()

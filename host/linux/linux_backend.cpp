@@ -221,6 +221,17 @@ bool LinuxBackend::Open_Window(const host::WindowPlacement& placement) {
         return false;
     }
     sdl_.SDL_ShowWindow(window_);
+    if (wayland_) {
+        // A Wayland surface takes a frame only once the compositor has
+        // configured it; the first frame waits for that (SDL reports it as
+        // the window being shown or exposed), a second at most.
+        for (int i = 0; i < 100; ++i) {
+            sdl_.SDL_PumpEvents();
+            SDL_Event seen;
+            if (sdl_.SDL_PeepEvents(&seen, 1, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0) break;
+            sdl_.SDL_WaitEventTimeout(nullptr, 10);
+        }
+    }
     return true;
 }
 
@@ -300,8 +311,11 @@ void LinuxBackend::Handle(const SDL_Event& event) {
         case SDL_QUIT: in.close_requested(); break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) in.close_requested();
+            // Shown and moved count too: a Wayland compositor may map the
+            // window after its first frames and show none of them.
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_MOVED)
                 in.exposed();
             break;
         case SDL_MOUSEMOTION:

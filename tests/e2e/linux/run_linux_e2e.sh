@@ -108,15 +108,51 @@ readonly BOX_X=17 BOX_Y=342
 
 # --- The window's place for each screen class ---------------------------------
 
-case_window_place() {  # EXPECTED_X EXPECTED_Y
-    launch
+case_window_place() {  # EXPECTED_X EXPECTED_Y [EXPECTED_SIZE [NAME=VALUE...]]
+    local want_size=${3:-740x357}
+    launch "${@:4}"
     expect_window
     [[ $WIN_X,$WIN_Y == "$1,$2" ]] || fail "client area at ($WIN_X,$WIN_Y), expected ($1,$2)"
-    [[ ${WIN_W}x$WIN_H == 740x357 ]] || fail "size ${WIN_W}x$WIN_H, expected 740x357"
+    [[ ${WIN_W}x$WIN_H == ${3:-740x357} ]] || fail "size ${WIN_W}x$WIN_H, expected ${3:-740x357}"
     local name
     name=$(xdotool getwindowname "$WIN")
     [[ $name == "$CAPTION" ]] || fail "caption '$name'"
     (($(visible_windows) == 1)) || fail "$(visible_windows) windows are visible"
+}
+
+# --- High-density screens -----------------------------------------------------------
+
+# At 200 % (Xft.dpi 192, or GDK_SCALE=2) the window is twice as large, at the
+# described place in real pixels, and shows the 2x art: the poster matches the
+# 2x picture and not the 1x one enlarged.
+case_hidpi() {  # xft | gdk
+    if [[ $1 == xft ]]; then
+        command -v xrdb >/dev/null || skip "xrdb is missing (x11-xserver-utils)"
+        printf 'Xft.dpi:\t192\n' | xrdb -display "$DISPLAY" -merge || fail "xrdb could not set Xft.dpi"
+        launch
+    else
+        xrdb -display "$DISPLAY" -remove 2>/dev/null
+        launch GDK_SCALE=2
+    fi
+    expect_window
+    [[ $WIN_X,$WIN_Y == 386,290 ]] || fail "client area at ($WIN_X,$WIN_Y), expected (386,290)"
+    [[ ${WIN_W}x$WIN_H == 1480x714 ]] || fail "size ${WIN_W}x$WIN_H, expected 1480x714"
+    local d=$CASE_DIR
+    # A part of the poster no control covers: the title and the picture.
+    shot "$d/poster.png" 40 40 800 400
+    /usr/bin/convert "$repo/art/form/background_2x.jpg" -crop 800x400+40+40 +repage "$d/sharp.png"
+    /usr/bin/convert "$repo/art/form/background.jpg" -filter point -resize 200% -crop 800x400+40+40 +repage "$d/enlarged.png"
+    local near_sharp near_enlarged
+    near_sharp=$(/usr/bin/compare -metric AE -fuzz 6% "$d/poster.png" "$d/sharp.png" null: 2>&1 | awk '{ printf "%d", $1 }')
+    near_enlarged=$(/usr/bin/compare -metric AE -fuzz 6% "$d/poster.png" "$d/enlarged.png" null: 2>&1 | awk '{ printf "%d", $1 }')
+    ((near_sharp < 800 * 400 / 100)) || fail "$near_sharp pixels differ from the 2x poster"
+    ((near_enlarged > near_sharp * 4 + 1000)) ||
+        fail "the poster is as close to the enlarged 1x art ($near_enlarged) as to the 2x art ($near_sharp)"
+    # Hit tests stay in twips: the Download button is at twice its 1x place.
+    click_at $((DL_CX * 2)) $((DL_CY * 2))
+    expect_opened "$SITE/Halvex2009.asp"
+    [[ $1 == xft ]] && xrdb -display "$DISPLAY" -remove
+    return 0
 }
 
 # --- A marker silences the launcher before it touches the display --------------
@@ -491,10 +527,16 @@ case_press() {
 # --- The table of cases ------------------------------------------------------------------------
 
 run_case window_place_1024x768 1024x768 case_window_place 193 145
-run_case window_place_800x600 800x600 case_window_place 81 61
+# The described places, except where they would cut the window off: it moves
+# left or up just enough to fit (the 800x600 place (81, 61) would put its
+# right edge at 821).
+run_case window_place_800x600 800x600 case_window_place 60 61
 run_case window_place_640x480 640x480 case_window_place 0 0
 run_case window_place_1280x1024 1280x1024 case_window_place 193 145
-run_case window_place_800x480 800x480 case_window_place 193 145
+run_case window_place_800x480 800x480 case_window_place 60 123
+
+run_case hidpi_xft_dpi_192 2048x1536 case_hidpi xft
+run_case hidpi_gdk_scale_2 2048x1536 case_hidpi gdk
 
 run_case marker_file_silences 1024x768 case_marker_present file
 run_case marker_folder_silences 1024x768 case_marker_present folder

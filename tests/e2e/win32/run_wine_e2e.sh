@@ -271,15 +271,18 @@ fi
 
 # The resource headers and version strings of launcher.exe.
 i686-w64-mingw32-windres -J coff -i "$build/win32/launcher.exe" -O rc 2>/dev/null |
-    grep -E '^[0-9]+ [A-Z0-9]|VALUE "|FILEVERSION|Has [0-9]+ elements' >"$work/resources.txt"
+    grep -E '^([0-9]+|"[A-Z0-9_]+") [A-Z0-9]|VALUE "|FILEVERSION|Has [0-9]+ elements' >"$work/resources.txt"
 has() { grep -qE "$1" "$work/resources.txt"; }
 # Icon group 1 (the lowest, the one the shell shows) holds the program's
 # five images (256, 48, 32, 24, 16); group 2 the window's four (256, 48, 32, 16).
 icon_groups=$(grep -A1 -E '^[12] 14 ' "$work/resources.txt" | grep -oE 'Has [0-9]+' | tr '\n' ' ')
 check "the file's own icon is icon group 1 with 5 images, the window's group 2 with 4" \
     test "$icon_groups" = "Has 5 Has 4 "
-check "the hand pointer is embedded" has '^101 12 '
-for id in 201 202 203 204; do check "picture $id is embedded" has "^$id RCDATA"; done
+# The window's art by the art catalog's names, at 1x and 2x.
+for name in HAND_CURSOR HAND_CURSOR_2X; do check "the pointer $name is embedded" has "^\"$name\" 12 "; done
+for name in BACKGROUND DOWNLOAD_NORMAL DOWNLOAD_HIGHLIGHT EXIT; do
+    for suffix in "" _2X; do check "picture $name$suffix is embedded" has "^\"$name$suffix\" RCDATA"; done
+done
 check "version information names the product" has '"ProductName", "Halvex Web Guard 2009"'
 check "version information describes the file" \
     has '"FileDescription", "Halvex Web Guard 2009 Launcher"'
@@ -295,6 +298,7 @@ i686-w64-mingw32-g++-win32 -O1 -static -s "$repo/tests/e2e/win32/grow_window.cpp
 start_display d1024 1024x768
 start_display d800 800x600
 start_display d640 640x480
+start_display d2048 2048x1536
 
 log "making the template prefix"
 WINEPREFIX=$work/template DISPLAY=$d1024 wineboot -i >/dev/null 2>&1
@@ -457,30 +461,50 @@ screen_case() {  # NAME DISPLAY LOCALE SCREEN LEFT_PX TOP_PX PAGE_PATH
     fi
     end_case
 }
-# 800x600: Top 915, Left 1215 twips; 640x480: Top 0, Left 0.
-screen_case zh_tw_800 "$d800" zh_TW.UTF-8 800x600 81 61 /tw/Halvex2009.asp
+# 800x600: Top 915, Left 1215 twips, but the frame (746 wide) would reach
+# past the work area's right edge: it moves left just enough. 640x480: Top 0,
+# Left 0, and it never moves past the work area's left edge.
+screen_case zh_tw_800 "$d800" zh_TW.UTF-8 800x600 $((800 - 740 - 2 * frame_dx)) 61 /tw/Halvex2009.asp
 screen_case zh_cn_640 "$d640" zh_CN.UTF-8 640x480 0 0 /cn/Halvex2009.asp
 
-# --- 3b. A denser display: 144 DPI ----------------------------------------------
+# --- 3b. Denser displays: 144 and 192 DPI -----------------------------------------
 
-# The program is DPI unaware and keeps its 96 DPI grid: the client area stays
-# 740x357 and the poster reaches its bottom right corner (no background
-# colour, no clipping), where Wine does not scale the window itself.
-new_case dpi144 "$d1024" en_US.UTF-8
-in_case wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
-in_case wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
-    /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
-WINEPREFIX=$prefix wineserver -w
-launch
-if wait_window; then
-    check "144 DPI: client area 740x357" test "$WIDTH x $HEIGHT" = "740 x 357"
-    shot "$dir/corner.png" 736 353 4 4
-    check "144 DPI: the poster reaches the client area's bottom right corner" \
-        near "$(pixel "$dir/corner.png" 3 3)" "$(pixel "$repo/art/form/background.jpg" 739 356)" 16
-else
-    fail "144 DPI: the window is shown" "$(tail -n 3 "$dir/out.log")"
-fi
-end_case
+# The program is DPI aware: at 1440/dpi twips a pixel its client area grows
+# with the density (1110x536 at 144 dpi, 1480x714 at 192), its place is the
+# described one in real pixels (2895, 2175 twips: 290, 218 and 386, 290), and
+# it draws the 2x art, scaled to 3/4 at 144 dpi. (LogPixels is Wine's single
+# density; Wine has no per-monitor change to test.)
+dpi_case() {  # DPI WIDTH HEIGHT LEFT TOP
+    new_case "dpi$1" "$d2048" en_US.UTF-8
+    in_case wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    in_case wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
+        /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    WINEPREFIX=$prefix wineserver -w
+    launch
+    if wait_window; then
+        check "$1 DPI: client area $2x$3" test "$WIDTH x $HEIGHT" = "$2 x $3"
+        # The frame's borders grow with the density; the client area lies
+        # right of and below the frame's corner by at most a few of them.
+        check "$1 DPI: frame's corner at ($4,$5)" test $((X - $4)) -ge 0 -a $((X - $4)) -le 12 \
+            -a $((Y - $5)) -ge 0 -a $((Y - $5)) -le 60
+        shot "$dir/corner.png" $(($2 - 4)) $(($3 - 4)) 4 4
+        check "$1 DPI: the poster reaches the client area's bottom right corner" \
+            near "$(pixel "$dir/corner.png" 3 3)" "$(pixel "$repo/art/form/background_2x.jpg" 1479 713)" 24
+        if [[ $1 == 192 ]]; then
+            # 1:1 with the 2x poster: a detail of it, pixel for pixel (within JPEG decoders' noise).
+            shot "$dir/detail.png" 60 60 400 200
+            /usr/bin/convert "$repo/art/form/background_2x.jpg" -crop 400x200+60+60 +repage "$dir/detail_2x.png"
+            local off
+            off=$(/usr/bin/compare -metric AE -fuzz 6% "$dir/detail.png" "$dir/detail_2x.png" null: 2>&1 | awk '{ printf "%d", $1 }')
+            check "192 DPI: the poster is the 2x art ($off of 80000 pixels off)" test "$off" -lt 800
+        fi
+    else
+        fail "$1 DPI: the window is shown" "$(tail -n 3 "$dir/out.log")"
+    fi
+    end_case
+}
+dpi_case 144 1110 536 290 218
+dpi_case 192 1480 714 386 290
 
 # --- 4. Start-up decisions without a window ---------------------------------------
 

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The Linux launcher on a Wayland compositor with no X display: weston from
+# Debian's packages, its X11 backend nested on an Xvfb that only the test
+# uses (to look at the screen and to move and click). The launcher is given
+# WAYLAND_DISPLAY and no DISPLAY.
+#
+# Usage: run_wayland_e2e.sh PATH_TO_LAUNCHER
+# Prints "PASS name" / "FAIL name: why" per check and
+# "wayland-e2e: N passed, M failed"; nonzero when any check failed.
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../../.." && pwd)
+[[ $# -eq 1 && -x $1 ]] || { echo "usage: $0 PATH_TO_LAUNCHER" >&2; exit 2; }
+launcher=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+for tool in weston Xvfb xdotool /usr/bin/convert python3; do
+    command -v "$tool" >/dev/null || { echo "wayland-e2e: $tool is missing" >&2; exit 2; }
+done
+
+work=$(mktemp -d /tmp/wayland-e2e.XXXXXX)
+mkdir -p "$work"/{run,home,tmp,bin,medium}
+chmod 700 "$work"/{run,home,tmp}
+cp -R "$repo/art/medium/." "$work/medium/"
+opened=$work/opened
+cat >"$work/bin/xdg-open" <<EOS
+#!/bin/sh
+printf '%s\n' "\$*" >>'$opened'
+EOS
+chmod 755 "$work/bin/xdg-open"
+
+pids=()
+cleanup() {
+    local p
+    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
+    wait 2>/dev/null
+    [[ ${KEEP:-0} == 1 ]] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+passed=0 failed=0
+check() {  # check NAME COMMAND...
+    local name=$1
+    shift
+    if "$@"; then passed=$((passed + 1)); echo "PASS $name"; else failed=$((failed + 1)); echo "FAIL $name"; fi
+}
+poll() {  # poll SECONDS COMMAND...
+    local end=$(($(date +%s) + $1))
+    shift
+    until "$@"; do (($(date +%s) > end)) && return 1; sleep 0.1; done
+}
+
+# The X server the compositor draws into, and the compositor.
+for ((n = 140; n < 200; n++)); do [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || break; done
+export DISPLAY=:$n
+Xvfb "$DISPLAY" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+poll 10 xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "wayland-e2e: Xvfb did not start"; exit 1; }
+XDG_RUNTIME_DIR=$work/run weston --backend=x11-backend.so --width=1024 --height=768 \
+    --socket=wayland-e2e --idle-time=0 >"$work/weston.log" 2>&1 &
+pids+=($!)
+poll 15 test -S "$work/run/wayland-e2e" || { echo "wayland-e2e: weston did not start"; tail -5 "$work/weston.log"; exit 1; }
+sleep 3  # the shell's panel and background come up
+
+launch() {  # launch [NAME=VALUE...]: with the Wayland display only
+    (cd "$work/medium" && exec env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work/home" \
+        TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=wayland-e2e LC_ALL=C \
+        "$@" "$launcher") 2>"$work/err" &
+    pid=$!
+    pids+=("$pid")
+}
+
+/usr/bin/convert "$repo/art/form/background.jpg" rgb:"$work/poster.rgb"
+# find_poster: sets PX PY, the poster's top-left corner on the X screen.
+find_poster() {
+    /usr/bin/import -window root -depth 8 rgb:"$work/shot.rgb" 2>/dev/null || return 1
+    [[ ${KEEP:-0} == 1 ]] && /usr/bin/convert -size 1280x1024 -depth 8 rgb:"$work/shot.rgb" "$work/shot.png"
+    read -r PX PY < <(python3 "$here/find_in_shot.py" "$work/shot.rgb" 1280 1024 "$work/poster.rgb" 740) &&
+        [[ -n ${PX:-} ]]
+}
+region() {  # region FILE X Y W H (client coordinates)
+    /usr/bin/import -window root -crop "$4x$5+$((PX + $2))+$((PY + $3))" +repage "$1" 2>/dev/null
+}
+differing() { /usr/bin/compare -metric AE "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 }'; }
+point() { xdotool mousemove $((PX + $1)) $((PY + $2)); }
+
+# --- The window shows ------------------------------------------------------------------
+# (Pointer and keys are not driven here: weston's X11 backend takes no XTEST
+# input from the nested server. The input paths are the same SDL events the
+# X11 end-to-end tests drive.)
+launch
+if poll 10 find_poster; then
+    passed=$((passed + 1)); echo "PASS the poster shows at ($PX,$PY) with no X display"
+    # The Download button over the poster, as composed: not the poster's pixels there.
+    region "$work/download.png" 512 312 160 34
+    /usr/bin/convert "$repo/art/form/background.jpg" -crop 160x34+512+312 +repage "$work/under.png"
+    check "the Download button is drawn over the poster" test "$(differing "$work/download.png" "$work/under.png")" -gt 1500
+    check "no report line" test ! -s "$work/err"
+else
+    failed=$((failed + 1)); echo "FAIL the poster shows: $(head -c 300 "$work/err")"
+fi
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+
+# --- No frame on the screen: one line and status 1, never an invisible window --
+# The hint that once kept SDL's Wayland window from getting a surface.
+launch SDL_FRAMEBUFFER_ACCELERATION=0
+exited() { ! kill -0 "$pid" 2>/dev/null; }
+if poll 10 exited; then
+    wait "$pid"
+    status=$?
+    check "a window with no frame ends with status 1 (got $status)" test "$status" = 1
+    check "and says so in one line" test "$(grep -c '^launcher: failed: cannot show the window' "$work/err")" = 1
+else
+    failed=$((failed + 1)); echo "FAIL a window with no frame ends: still running"
+fi
+launch
+check "the lock was released: the next start shows" poll 10 find_poster
+kill "$pid" 2>/dev/null
+
+echo "wayland-e2e: $passed passed, $failed failed"
+((failed == 0))
