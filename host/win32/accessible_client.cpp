@@ -209,7 +209,8 @@ HRESULT AccessibleClient::get_accState(VARIANT child, VARIANT* state) {
     if (id == CHILDID_SELF) {
         bits = STATE_SYSTEM_FOCUSABLE;
         bool child_focused = false;
-        for (const host::AccessibleNode& node : nodes) child_focused = child_focused || node.focused;
+        for (const host::AccessibleNode& node : nodes)
+            child_focused = child_focused || node.focused;
         if (window_focused && !child_focused) bits |= STATE_SYSTEM_FOCUSED;
     } else {
         const host::AccessibleNode& node = nodes[static_cast<std::size_t>(id - 1)];
@@ -295,7 +296,10 @@ HRESULT AccessibleClient::accSelect(LONG flags, VARIANT child) {
         return E_INVALIDARG;
     // Only the focus can be taken: nothing here is selectable.
     if (flags != SELFLAG_TAKEFOCUS) return DISP_E_MEMBERNOTFOUND;
-    if (id == CHILDID_SELF) return SetFocus(window_) != nullptr || GetFocus() == window_ ? S_OK : S_FALSE;
+    if (id == CHILDID_SELF) {
+        SetFocus(window_);  // answers the window that had the focus, maybe none
+        return GetFocus() == window_ ? S_OK : S_FALSE;
+    }
     return engine_->focus_child(static_cast<std::size_t>(id - 1)) ? S_OK : DISP_E_MEMBERNOTFOUND;
 }
 

@@ -41,7 +41,8 @@ int failures = 0;
 std::string utf8(BSTR text) {
     if (text == nullptr) return {};
     const int wide_length = static_cast<int>(SysStringLen(text));
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text, wide_length, nullptr, 0, nullptr, nullptr);
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text, wide_length, nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(length), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text, wide_length, out.data(), length, nullptr, nullptr);
     return out;
@@ -236,7 +237,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const HRESULT got = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
-                                                   IID_IAccessible, reinterpret_cast<void**>(&client));
+                                                   IID_IAccessible,
+                                                   reinterpret_cast<void**>(&client));
     if (FAILED(got) || client == nullptr) {
         fail("AccessibleObjectFromWindow", got);
         return 2;
@@ -262,8 +264,10 @@ int main(int argc, char** argv) {
             // Wine's window object names no role; that it is an
             // IAccessible is what a client relies on.
             if (hr == S_OK && parent != nullptr &&
-                SUCCEEDED(parent->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&accessible)))) {
-                std::printf("parent accessible role=%s\n", role_of(accessible, CHILDID_SELF).c_str());
+                SUCCEEDED(parent->QueryInterface(IID_IAccessible,
+                                                 reinterpret_cast<void**>(&accessible)))) {
+                std::printf("parent accessible role=%s\n",
+                            role_of(accessible, CHILDID_SELF).c_str());
                 accessible->Release();
             } else {
                 std::printf("parent none hr=0x%08lx\n", static_cast<unsigned long>(hr));
@@ -281,8 +285,9 @@ int main(int argc, char** argv) {
         } else if ((command == "do" || command == "select") && has_argument) {
             const LONG id = child_named(args[++i]);
             if (id < 0) continue;
-            const HRESULT hr = command == "do" ? client->accDoDefaultAction(child_variant(id))
-                                               : client->accSelect(SELFLAG_TAKEFOCUS, child_variant(id));
+            const VARIANT child = child_variant(id);
+            const HRESULT hr = command == "do" ? client->accDoDefaultAction(child)
+                                               : client->accSelect(SELFLAG_TAKEFOCUS, child);
             if (hr != S_OK) fail(command.c_str(), hr);
             std::printf("%s child=%ld hr=0x%08lx\n", command.c_str(), static_cast<long>(id),
                         static_cast<unsigned long>(hr));

@@ -164,7 +164,9 @@ check "accHitTest: box, Download, then the poster elsewhere" \
 # 2. The box's default action is a click: ticked, the marker written, and a
 #    state change announced.
 check "no marker before the default action" test ! -e "$marker"
+shot "$dir/box_unticked.png" 11 336 13 14
 probe "$dir/do_box.txt" watch do "Don't Show This !" pump 800 list
+shot "$dir/box_ticked.png" 11 336 13 14
 check "accDoDefaultAction on the box succeeds" grep -q '^do child=1 hr=0x00000000$' "$dir/do_box.txt"
 check "after it the box is checked and its action is Uncheck" \
     test "$(child_field "$dir/do_box.txt" 1 state)|$(child_field "$dir/do_box.txt" 1 action)" = \
@@ -172,6 +174,8 @@ check "after it the box is checked and its action is Uncheck" \
 check "the default action writes the marker, as a click does" test -f "$marker"
 check "the state change is announced (EVENT_OBJECT_STATECHANGE, child 1)" \
     has_line "$dir/do_box.txt" "event state child=1"
+check "the window shows the tick without any other input" \
+    test "$(differing_pixels "$dir/box_unticked.png" "$dir/box_ticked.png")" -gt 10
 
 # 3. Tab and Shift+Tab move the focus, which a screen reader hears and sees.
 if probe_in_background "$dir/tab_events.txt" watching watch pump 2500; then
