@@ -17,6 +17,8 @@
 
 namespace host {
 
+class Engine;
+
 // Native input, translated: positions are client-area pixels.
 class Input {
 public:
@@ -66,10 +68,12 @@ public:
     Backend& operator=(const Backend&) = delete;
     virtual ~Backend() = default;
 
-    // The engine, for the backend's own reports and its native events.
-    void attach(Toolkit& toolkit, Input& input) {
+    // The engine, for the backend's own reports and its native events, and
+    // for the accessible tree when the toolkit is the engine itself.
+    void attach(Toolkit& toolkit, Input& input, Engine* engine = nullptr) {
         toolkit_ = &toolkit;
         input_ = &input;
+        engine_ = engine;
     }
 
     // --- Services behind the toolkit's operations (see host::Toolkit).
@@ -113,10 +117,14 @@ public:
 protected:
     Toolkit& toolkit() { return *toolkit_; }
     Input& input() { return *input_; }
+    // Its accessibility calls (accessible_children, do_default_action,
+    // focus_child); nullptr when attached to something else.
+    Engine* engine() { return engine_; }
 
 private:
     Toolkit* toolkit_ = nullptr;
     Input* input_ = nullptr;
+    Engine* engine_ = nullptr;
 };
 
 }  // namespace host

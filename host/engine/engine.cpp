@@ -10,7 +10,7 @@ namespace host {
 Engine::Engine(const FormDescription& description, Backend& backend)
     : backend_(backend),
       form_(description, kTwipsPerPixelAt96Dpi, kTwipsPerPixelAt96Dpi) {
-    backend_.attach(*this, *this);
+    backend_.attach(*this, *this, this);
 }
 
 void Engine::End_Program() {

@@ -38,6 +38,10 @@ constexpr Entry kTable[] = {
     {L"user32.dll", "SetProcessDPIAware", Since::WindowsVista},
     {L"shcore.dll", "GetDpiForMonitor", Since::Windows81},
     {L"user32.dll", "AdjustWindowRectExForDpi", Since::Windows10},
+    {L"oleacc.dll", "LresultFromObject", Since::Windows2000},
+    {L"oleacc.dll", "AccessibleObjectFromWindow", Since::Windows2000},
+    {L"ole32.dll", "CoDisconnectObject", Since::Windows2000},
+    {L"oleaut32.dll", "SysAllocStringLen", Since::Windows2000},
 };
 
 struct Slot {

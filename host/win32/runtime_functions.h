@@ -24,6 +24,10 @@ enum class RuntimeFunction {
     SetProcessDPIAware,
     GetDpiForMonitor,
     AdjustWindowRectExForDpi,
+    LresultFromObject,
+    AccessibleObjectFromWindow,
+    CoDisconnectObject,
+    SysAllocStringLen,
 };
 
 // The function's address, its DLL loaded from the system folder on first

@@ -349,6 +349,8 @@ void Win32Backend::paint(HWND hwnd) {
 }
 
 LRESULT Win32Backend::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (LRESULT answer = 0; msaa_.handle(engine(), hwnd, message, wparam, lparam, answer))
+        return answer;
     host::Input& in = input();
     const int x = GET_X_LPARAM(lparam);
     const int y = GET_Y_LPARAM(lparam);

@@ -25,6 +25,7 @@
 
 #include "host/engine/backend.h"
 #include "host/engine/compositor.h"
+#include "host/win32/msaa_server.h"
 #include "host/win32/picture_codec.h"
 
 namespace win32_host {
@@ -50,6 +51,9 @@ public:
     bool Wait_Events() override;
     void Set_Cursor(host::Cursor cursor) override;
     void Destroy_Window() override;
+    void Accessibility_Event(AccessibleEvent event, std::size_t control) override {
+        msaa_.announce(engine(), window_, event, control);
+    }
 
     HWND window() const { return window_; }
 
@@ -76,6 +80,7 @@ private:
     HCURSOR arrow_ = nullptr;
     host::Cursor cursor_ = host::Cursor::Arrow;
     int dpi_ = 0;  // the density the window is laid out at (0: not yet known)
+    MsaaServer msaa_;  // screen readers' view of the client area
 };
 
 }  // namespace win32_host

@@ -250,6 +250,24 @@ same_picture() { test "$(differing_pixels "$1" "$2")" = 0; }
 # button below the poster can be reached.
 grow_window() { in_case wine "$work/grow_window.exe" "$1" >/dev/null 2>&1 && sleep 0.3; }
 
+# make_template DISPLAY: the prefix every case copies; sets temp_win,
+# temp_unix and temp_rel (its temporary folder, relative to the prefix).
+# Fails when the prefix has no temporary folder.
+make_template() {
+    log "making the template prefix"
+    WINEPREFIX=$work/template DISPLAY=$1 wineboot -i >/dev/null 2>&1
+    WINEPREFIX=$work/template wineserver -w
+    temp_win=$(WINEPREFIX=$work/template wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
+    temp_unix=$(WINEPREFIX=$work/template winepath -u "$temp_win" 2>/dev/null)
+    WINEPREFIX=$work/template wineserver -w
+    temp_rel=${temp_unix#"$work/template/"}
+    [[ -n $temp_win && $temp_rel != "$temp_unix" ]] || return 1
+    mkdir -p "$work/template/$temp_rel"
+}
+
+# run_wine_a11y.sh sources the helpers above and runs its own cases.
+[[ ${WINE_E2E_HELPERS_ONLY:-0} == 1 ]] && return 0
+
 # --- Build and prepare -----------------------------------------------------------
 
 install_missing
@@ -300,19 +318,11 @@ start_display d800 800x600
 start_display d640 640x480
 start_display d2048 2048x1536
 
-log "making the template prefix"
-WINEPREFIX=$work/template DISPLAY=$d1024 wineboot -i >/dev/null 2>&1
-WINEPREFIX=$work/template wineserver -w
-temp_win=$(WINEPREFIX=$work/template wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
-temp_unix=$(WINEPREFIX=$work/template winepath -u "$temp_win" 2>/dev/null)
-WINEPREFIX=$work/template wineserver -w
-temp_rel=${temp_unix#"$work/template/"}
-if [[ -z $temp_win || $temp_rel == "$temp_unix" ]]; then
+if ! make_template "$d1024"; then
     fail "the Wine prefix has a temporary folder" "$temp_win -> $temp_unix"
     echo "wine-e2e: $passed passed, $failed failed"
     exit 1
 fi
-mkdir -p "$work/template/$temp_rel"
 
 # --- 1. English, 1024 x 768: window, place, hover, press, pages, marker ---------
 

@@ -112,6 +112,17 @@ TEST(EngineBinding, UnknownControlNameFailsAtOnce) {
     EXPECT_THROW((void)launcher::Form1_Description().index_of("image1"), std::logic_error);
 }
 
+TEST(EngineAccessibility, TheBackendReachesTheEngineItServes) {
+    // A backend exports the tree through the engine's own calls, whatever
+    // else it was handed as toolkit.
+    struct Backend : fakes::FakeBackend {
+        host::Engine* attached() { return engine(); }
+    } backend;
+    EXPECT_EQ(backend.attached(), nullptr);
+    host::Engine engine(launcher::Form1_Description(), backend);
+    EXPECT_EQ(backend.attached(), &engine);
+}
+
 TEST(EngineAccessibility, ChildrenInTabOrderWithRolesPlacesStatesThenThePoster) {
     fakes::FakeToolkit toolkit(launcher::Form1_Description());
     RecordingEvents events;

@@ -1,0 +1,315 @@
+// What a screen reader sees of the launcher's window, for the Wine tests.
+//
+// Finds the window by its caption, takes its client object through
+// AccessibleObjectFromWindow(OBJID_CLIENT) as any MSAA client does (from
+// another process, so through COM's marshalling) and runs the commands given,
+// in order:
+//   list           the client, then one line per child: name, role, state,
+//                  screen location, default action, description; then the
+//                  order accNavigate gives forwards and backwards
+//   focus          the child accFocus names
+//   parent         the role of the client's parent object
+//   hit X Y        the child accHitTest finds at client pixel X,Y
+//   do NAME        accDoDefaultAction on the child of that name
+//   select NAME    accSelect(SELFLAG_TAKEFOCUS) on it
+//   watch          from now on, print the window's focus and state events
+//                  (prints "watching" once the hook is in place)
+//   pump MS        handle messages (and print events) for MS milliseconds
+//   await-close S  wait up to S seconds for the window to go, then call the
+//                  object it left behind and print what the call returned
+// Prints one line per answer; exits 0, or 1 when a call failed or a name
+// was not found, 2 when the window or its object cannot be had.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#include <ole2.h>
+#include <oleacc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kCaption = "Halvex Web Guard 2009";
+
+HWND window = nullptr;
+IAccessible* client = nullptr;
+int failures = 0;
+
+std::string utf8(BSTR text) {
+    if (text == nullptr) return {};
+    const int wide_length = static_cast<int>(SysStringLen(text));
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text, wide_length, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, wide_length, out.data(), length, nullptr, nullptr);
+    return out;
+}
+
+VARIANT child_variant(LONG id) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = id;
+    return v;
+}
+
+void fail(const char* what, HRESULT hr) {
+    std::printf("error %s hr=0x%08lx\n", what, static_cast<unsigned long>(hr));
+    ++failures;
+}
+
+std::string text_of(HRESULT (STDMETHODCALLTYPE IAccessible::*getter)(VARIANT, BSTR*), LONG id) {
+    BSTR text = nullptr;
+    const HRESULT hr = (client->*getter)(child_variant(id), &text);
+    std::string out = SUCCEEDED(hr) ? utf8(text) : std::string("<error>");
+    SysFreeString(text);
+    return out;
+}
+
+const char* role_name(LONG role) {
+    switch (role) {
+        case ROLE_SYSTEM_CLIENT: return "client";
+        case ROLE_SYSTEM_WINDOW: return "window";
+        case ROLE_SYSTEM_PUSHBUTTON: return "pushbutton";
+        case ROLE_SYSTEM_LINK: return "link";
+        case ROLE_SYSTEM_CHECKBUTTON: return "checkbutton";
+        case ROLE_SYSTEM_GRAPHIC: return "graphic";
+        default: return "other";
+    }
+}
+
+std::string role_of(IAccessible* object, LONG id) {
+    VARIANT role;
+    VariantInit(&role);
+    const HRESULT hr = object->get_accRole(child_variant(id), &role);
+    std::string out = hr == S_OK && role.vt == VT_I4 ? role_name(role.lVal) : "<error>";
+    VariantClear(&role);
+    return out;
+}
+
+std::string state_of(LONG id) {
+    VARIANT state;
+    VariantInit(&state);
+    const HRESULT hr = client->get_accState(child_variant(id), &state);
+    if (hr != S_OK || state.vt != VT_I4) return "<error>";
+    static const struct {
+        LONG bit;
+        const char* name;
+    } names[] = {{STATE_SYSTEM_UNAVAILABLE, "unavailable"}, {STATE_SYSTEM_FOCUSED, "focused"},
+                 {STATE_SYSTEM_CHECKED, "checked"},         {STATE_SYSTEM_MIXED, "mixed"},
+                 {STATE_SYSTEM_READONLY, "readonly"},       {STATE_SYSTEM_INVISIBLE, "invisible"},
+                 {STATE_SYSTEM_OFFSCREEN, "offscreen"},     {STATE_SYSTEM_FOCUSABLE, "focusable"},
+                 {STATE_SYSTEM_LINKED, "linked"}};
+    std::string out;
+    LONG rest = state.lVal;
+    for (const auto& n : names) {
+        if ((rest & n.bit) == 0) continue;
+        out += out.empty() ? "" : ",";
+        out += n.name;
+        rest &= ~n.bit;
+    }
+    if (rest != 0) out += (out.empty() ? "" : ",") + std::to_string(rest);
+    return out.empty() ? "none" : out;
+}
+
+std::string location_of(LONG id) {
+    LONG x = 0, y = 0, w = 0, h = 0;
+    if (client->accLocation(&x, &y, &w, &h, child_variant(id)) != S_OK) return "<error>";
+    return std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," +
+           std::to_string(h);
+}
+
+LONG child_count() {
+    LONG count = 0;
+    const HRESULT hr = client->get_accChildCount(&count);
+    if (FAILED(hr)) fail("get_accChildCount", hr);
+    return count;
+}
+
+// The ids accNavigate visits from `first` in `direction` until it stops.
+std::string walk(LONG first_direction, LONG direction) {
+    std::string out;
+    VARIANT at;
+    VariantInit(&at);
+    HRESULT hr = client->accNavigate(first_direction, child_variant(CHILDID_SELF), &at);
+    for (int steps = 0; hr == S_OK && at.vt == VT_I4 && steps < 32; ++steps) {
+        out += (out.empty() ? "" : ",") + std::to_string(at.lVal);
+        const LONG from = at.lVal;
+        VariantInit(&at);
+        hr = client->accNavigate(direction, child_variant(from), &at);
+    }
+    if (FAILED(hr)) fail("accNavigate", hr);
+    return out;
+}
+
+void list() {
+    const LONG count = child_count();
+    std::printf("client name=\"%s\" role=%s state=%s location=%s children=%ld\n",
+                text_of(&IAccessible::get_accName, CHILDID_SELF).c_str(),
+                role_of(client, CHILDID_SELF).c_str(), state_of(CHILDID_SELF).c_str(),
+                location_of(CHILDID_SELF).c_str(), static_cast<long>(count));
+    for (LONG id = 1; id <= count; ++id) {
+        IDispatch* object = reinterpret_cast<IDispatch*>(1);
+        const HRESULT hr = client->get_accChild(child_variant(id), &object);
+        std::printf("child %ld name=\"%s\" role=%s state=%s location=%s action=\"%s\" simple=%s "
+                    "description=\"%s\"\n",
+                    static_cast<long>(id), text_of(&IAccessible::get_accName, id).c_str(),
+                    role_of(client, id).c_str(), state_of(id).c_str(), location_of(id).c_str(),
+                    text_of(&IAccessible::get_accDefaultAction, id).c_str(),
+                    hr == S_FALSE && object == nullptr ? "yes" : "no",
+                    text_of(&IAccessible::get_accDescription, id).c_str());
+        if (hr == S_OK && object != nullptr) object->Release();
+    }
+    std::printf("order next=%s previous=%s\n", walk(NAVDIR_FIRSTCHILD, NAVDIR_NEXT).c_str(),
+                walk(NAVDIR_LASTCHILD, NAVDIR_PREVIOUS).c_str());
+    std::fflush(stdout);
+}
+
+LONG child_named(const std::string& name) {
+    const LONG count = child_count();
+    for (LONG id = 1; id <= count; ++id)
+        if (text_of(&IAccessible::get_accName, id) == name) return id;
+    std::printf("error no child named \"%s\"\n", name.c_str());
+    ++failures;
+    return -1;
+}
+
+void print_child(const char* what, const VARIANT& v, HRESULT hr) {
+    if (v.vt == VT_I4)
+        std::printf("%s child=%ld\n", what, static_cast<long>(v.lVal));
+    else
+        std::printf("%s none hr=0x%08lx\n", what, static_cast<unsigned long>(hr));
+}
+
+void CALLBACK on_event(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD,
+                       DWORD) {
+    if (hwnd != window || object != OBJID_CLIENT) return;
+    const char* name = event == EVENT_OBJECT_FOCUS         ? "focus"
+                       : event == EVENT_OBJECT_STATECHANGE ? "state"
+                                                           : nullptr;
+    if (name == nullptr) return;
+    std::printf("event %s child=%ld\n", name, static_cast<long>(child));
+    std::fflush(stdout);
+}
+
+void pump(DWORD milliseconds) {
+    const DWORD end = GetTickCount() + milliseconds;
+    for (;;) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+        const DWORD now = GetTickCount();
+        if (static_cast<LONG>(end - now) <= 0) break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+    }
+}
+
+void await_close(DWORD seconds) {
+    std::printf("waiting for the window to close\n");
+    std::fflush(stdout);
+    const DWORD end = GetTickCount() + seconds * 1000;
+    while (IsWindow(window) && static_cast<LONG>(end - GetTickCount()) > 0) pump(50);
+    if (IsWindow(window)) {
+        fail("the window is still there", E_FAIL);
+        return;
+    }
+    // The object outlives the window for as long as we hold it: calls must
+    // fail cleanly, not reach a window or an engine that are gone.
+    LONG count = -1;
+    const HRESULT hr = client->get_accChildCount(&count);
+    std::printf("after close hr=0x%08lx %s\n", static_cast<unsigned long>(hr),
+                FAILED(hr) ? "failed" : "succeeded");
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (FAILED(CoInitialize(nullptr))) return 2;
+    for (int i = 0; i < 100 && window == nullptr; ++i) {
+        window = FindWindowA(nullptr, kCaption);
+        if (window == nullptr) Sleep(100);
+    }
+    if (window == nullptr) {
+        std::printf("error no window captioned \"%s\"\n", kCaption);
+        return 2;
+    }
+    const HRESULT got = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+                                                   IID_IAccessible,
+                                                   reinterpret_cast<void**>(&client));
+    if (FAILED(got) || client == nullptr) {
+        fail("AccessibleObjectFromWindow", got);
+        return 2;
+    }
+
+    HWINEVENTHOOK hook = nullptr;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& command = args[i];
+        const bool has_argument = i + 1 < args.size();
+        if (command == "list") {
+            list();
+        } else if (command == "focus") {
+            VARIANT focus;
+            VariantInit(&focus);
+            const HRESULT hr = client->get_accFocus(&focus);
+            print_child("focus", focus, hr);
+            VariantClear(&focus);
+        } else if (command == "parent") {
+            IDispatch* parent = nullptr;
+            IAccessible* accessible = nullptr;
+            const HRESULT hr = client->get_accParent(&parent);
+            // Wine's window object names no role; that it is an
+            // IAccessible is what a client relies on.
+            if (hr == S_OK && parent != nullptr &&
+                SUCCEEDED(parent->QueryInterface(IID_IAccessible,
+                                                 reinterpret_cast<void**>(&accessible)))) {
+                std::printf("parent accessible role=%s\n",
+                            role_of(accessible, CHILDID_SELF).c_str());
+                accessible->Release();
+            } else {
+                std::printf("parent none hr=0x%08lx\n", static_cast<unsigned long>(hr));
+            }
+            if (parent != nullptr) parent->Release();
+        } else if (command == "hit" && i + 2 < args.size()) {
+            POINT p{std::atoi(args[i + 1].c_str()), std::atoi(args[i + 2].c_str())};
+            i += 2;
+            ClientToScreen(window, &p);
+            VARIANT hit;
+            VariantInit(&hit);
+            const HRESULT hr = client->accHitTest(p.x, p.y, &hit);
+            print_child("hit", hit, hr);
+            VariantClear(&hit);
+        } else if ((command == "do" || command == "select") && has_argument) {
+            const LONG id = child_named(args[++i]);
+            if (id < 0) continue;
+            const VARIANT child = child_variant(id);
+            const HRESULT hr = command == "do" ? client->accDoDefaultAction(child)
+                                               : client->accSelect(SELFLAG_TAKEFOCUS, child);
+            if (hr != S_OK) fail(command.c_str(), hr);
+            std::printf("%s child=%ld hr=0x%08lx\n", command.c_str(), static_cast<long>(id),
+                        static_cast<unsigned long>(hr));
+        } else if (command == "watch") {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_STATECHANGE, nullptr, &on_event,
+                                   process, 0, WINEVENT_OUTOFCONTEXT);
+            if (hook == nullptr) fail("SetWinEventHook", HRESULT_FROM_WIN32(GetLastError()));
+            std::printf("watching\n");
+        } else if (command == "pump" && has_argument) {
+            pump(static_cast<DWORD>(std::atoi(args[++i].c_str())));
+        } else if (command == "await-close" && has_argument) {
+            await_close(static_cast<DWORD>(std::atoi(args[++i].c_str())));
+        } else {
+            std::printf("error unknown command \"%s\"\n", command.c_str());
+            ++failures;
+        }
+        std::fflush(stdout);
+    }
+    if (hook != nullptr) UnhookWinEvent(hook);
+    client->Release();
+    CoUninitialize();
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,258 @@
+#!/usr/bin/env bash
+# The Windows launcher without a mouse, under Wine and Xvfb: the keyboard
+# (Tab, Shift+Tab, Space, Enter, Escape) and what a screen reader sees
+# through MSAA, read by a probe program (msaa_probe.cpp) that takes the
+# window's client object from another process as any MSAA client does.
+#
+# Usage: run_wine_a11y.sh [REPO_ROOT] [BUILD_DIR]   (as run_wine_e2e.sh)
+#
+# One window start in one copy of the template prefix; the helpers (tools,
+# displays, prefixes, launching, pixels, pages) are run_wine_e2e.sh's.
+# Prints one PASS/FAIL line per check and closes with
+#   wine-a11y: N passed, M failed
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+WINE_E2E_HELPERS_ONLY=1 source "$here/run_wine_e2e.sh" "$@"
+log() { echo "wine-a11y: $*" >&2; }
+summary() { echo "wine-a11y: $passed passed, $failed failed"; }
+
+# --- Build and prepare -----------------------------------------------------------
+
+install_missing
+ensure_locales
+
+log "building the Windows program, the medium and the probe"
+if ! (cd "$repo" && cmake --preset win32 >/dev/null && cmake --build --preset win32 >/dev/null) ||
+    ! "$repo/tools/medium/make_medium.sh" "$repo" "$build" >/dev/null; then
+    fail "the Windows program and its medium build"
+    summary
+    exit 1
+fi
+if ! i686-w64-mingw32-g++-win32 -std=c++20 -O1 -Wall -Wextra -Werror -static -s \
+    "$here/msaa_probe.cpp" -loleacc -loleaut32 -lole32 -luuid -o "$work/msaa_probe.exe"; then
+    fail "the MSAA probe builds"
+    summary
+    exit 1
+fi
+
+start_display d1024 1024x768
+if ! make_template "$d1024"; then
+    fail "the Wine prefix has a temporary folder" "$temp_win -> $temp_unix"
+    summary
+    exit 1
+fi
+
+# --- Helpers of this script ---------------------------------------------------------
+
+# probe OUT COMMAND...: runs the probe in the case, its lines in OUT.
+probe() {
+    local out=$1
+    shift
+    in_case wine "$work/msaa_probe.exe" "$@" 2>/dev/null | tr -d '\r' >"$out"
+}
+# probe_in_background OUT READY COMMAND...: starts the probe and waits (up to
+# 10 s) until it printed the line READY; sets probe_pid. Its output goes
+# straight to a file (a pipe would hold the line back until the probe ends).
+probe_in_background() {
+    local out=$1 ready=$2 i
+    shift 2
+    : >"$out.raw"
+    in_case wine "$work/msaa_probe.exe" "$@" >"$out.raw" 2>/dev/null &
+    probe_pid=$!
+    for ((i = 0; i < 100; i++)); do
+        grep -q "^$ready" "$out.raw" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+probe_finished() {  # probe_finished OUT: waits for the background probe
+    wait "$probe_pid"
+    tr -d '\r' <"$1.raw" >"$1"
+}
+line() { grep -m1 "^$2" "$1"; }  # line FILE PREFIX: the first line so starting
+has_line() { grep -qxF "$2" "$1"; }
+child_field() {  # child_field FILE ID FIELD: a field of child ID's line
+    line "$1" "child $2 " | grep -oE "$3=(\"[^\"]*\"|[^ ]*)" | head -n1 | cut -d= -f2- | tr -d '"'
+}
+states() { child_field "$1" "$2" state | tr ',' '\n'; }
+in_state() { states "$1" "$2" | grep -qx "$3"; }  # in_state FILE ID STATE
+key() { DISPLAY=$disp xdotool key "$@"; sleep 0.4; }
+not() { ! "$@"; }
+contains_all() {  # contains_all TEXT PART...: TEXT holds every PART
+    local text=$1 part
+    shift
+    for part; do [[ $text == *"$part"* ]] || return 1; done
+}
+
+# dotted_ring FILE: the picture's outermost ring of pixels is a dotted line
+# of black and white dots, as the focus rectangle is drawn.
+dotted_ring() {
+    local w h
+    read -r w h < <(identify -format '%w %h' "$1")
+    convert "$1" -depth 8 txt:- | awk -v w="$w" -v h="$h" '
+        NR > 1 {
+            split($1, p, /[,:]/)
+            x = p[1]; y = p[2]; c = $3
+            if (x == 0 || y == 0 || x == w - 1 || y == h - 1) {
+                ring++
+                if (c == "#000000" || c == "#FFFFFF") dots++
+                if (y == 0) top[x] = c
+            }
+        }
+        END {
+            for (x = 1; x < w; x++) if (top[x] == top[x - 1]) repeated++
+            exit !(ring > 0 && dots == ring && repeated == 0)
+        }'
+}
+# The rings one pixel outside the check box (11,336 13x14) and Download
+# (512,312 160x34), in client pixels.
+box_ring() { shot "$1" 10 335 15 16; }
+download_ring() { shot "$1" 511 311 162 36; }
+
+# --- The case ----------------------------------------------------------------------
+
+new_case keyboard_msaa "$d1024" en_US.UTF-8
+marker=$temp_dir/HWGVer.ini
+# DLL loads are traced to the case's log: oleacc must wait for a client.
+WINEDEBUG=+loaddll launch
+if ! wait_window; then
+    fail "the window is shown" "$(grep -v ':loaddll:' "$dir/out.log" | tail -n 3)"
+    summary
+    exit 1
+fi
+# Without a window manager the keyboard follows the pointer: it rests on the
+# poster, away from every control.
+move 300 100
+oleacc_loaded() { grep -qiF 'system32\\oleacc.dll' "$dir/out.log"; }
+check "a start no client asks about loads no oleacc.dll" not grep -qi 'oleacc\.dll' "$dir/out.log"
+
+box_ring "$dir/box_ring_before.png"
+check "no focus rectangle before the first key press" not dotted_ring "$dir/box_ring_before.png"
+
+# 1. The tree as a screen reader reads it.
+probe "$dir/tree.txt" list focus parent hit 17 342 hit 592 329 hit 300 100
+check "oleacc.dll is loaded, from the system folder, once a client asks" oleacc_loaded
+check "the client is named after the window and has 4 children" \
+    has_line "$dir/tree.txt" "client name=\"$caption\" role=client state=focusable location=$X,$Y,740,357 children=4"
+expected_children=(
+    "1|Don't Show This !|checkbutton|$((X + 11)),$((Y + 336)),13,14|Check"
+    "2|Download|pushbutton|$((X + 512)),$((Y + 312)),160,34|Press"
+    "3|Halvex home page|link|$((X + 608)),$((Y + 24)),73,49|Jump"
+    "4|$caption|graphic|$X,$Y,740,357|"
+)
+for row in "${expected_children[@]}"; do
+    IFS='|' read -r id name role where action <<<"$row"
+    got="$(child_field "$dir/tree.txt" "$id" name)|$(child_field "$dir/tree.txt" "$id" role)"
+    got+="|$(child_field "$dir/tree.txt" "$id" location)|$(child_field "$dir/tree.txt" "$id" action)"
+    check "child $id: \"$name\", $role at $where (screen), default action \"$action\"" \
+        test "$got" = "$name|$role|$where|$action"
+    check "child $id is a simple element" test "$(child_field "$dir/tree.txt" "$id" simple)" = yes
+done
+check "the poster's description says what the window offers" \
+    contains_all "$(child_field "$dir/tree.txt" 4 description)" Download "home page" "Don't Show This !"
+check "the box is focusable, focused and not checked at start" \
+    test "$(child_field "$dir/tree.txt" 1 state)" = focused,focusable
+check "Download and the link take the focus but do not have it" \
+    test "$(child_field "$dir/tree.txt" 2 state),$(child_field "$dir/tree.txt" 3 state)" = focusable,focusable,linked
+check "accNavigate walks 1..4 forwards and back" has_line "$dir/tree.txt" "order next=1,2,3,4 previous=4,3,2,1"
+check "accFocus names the box" has_line "$dir/tree.txt" "focus child=1"
+check "the parent is the window's own accessible object" grep -q '^parent accessible ' "$dir/tree.txt"
+check "accHitTest: box, Download, then the poster elsewhere" \
+    test "$(grep '^hit ' "$dir/tree.txt" | tr '\n' ' ')" = "hit child=1 hit child=2 hit child=4 "
+
+# 2. The box's default action is a click: ticked, the marker written, and a
+#    state change announced.
+check "no marker before the default action" test ! -e "$marker"
+shot "$dir/box_unticked.png" 11 336 13 14
+probe "$dir/do_box.txt" watch do "Don't Show This !" pump 800 list
+shot "$dir/box_ticked.png" 11 336 13 14
+check "accDoDefaultAction on the box succeeds" grep -q '^do child=1 hr=0x00000000$' "$dir/do_box.txt"
+check "after it the box is checked and its action is Uncheck" \
+    test "$(child_field "$dir/do_box.txt" 1 state)|$(child_field "$dir/do_box.txt" 1 action)" = \
+    "focused,checked,focusable|Uncheck"
+check "the default action writes the marker, as a click does" test -f "$marker"
+check "the state change is announced (EVENT_OBJECT_STATECHANGE, child 1)" \
+    has_line "$dir/do_box.txt" "event state child=1"
+check "the window shows the tick without any other input" \
+    test "$(differing_pixels "$dir/box_unticked.png" "$dir/box_ticked.png")" -gt 10
+
+# 3. Tab and Shift+Tab move the focus, which a screen reader hears and sees.
+if probe_in_background "$dir/tab_events.txt" watching watch pump 2500; then
+    key Tab
+    probe_finished "$dir/tab_events.txt"
+    check "Tab announces the focus on Download (EVENT_OBJECT_FOCUS, child 2)" \
+        has_line "$dir/tab_events.txt" "event focus child=2"
+else
+    fail "the probe watches the window's events" "$(cat "$dir/tab_events.txt.raw")"
+fi
+probe "$dir/after_tab.txt" focus list
+check "after Tab accFocus names Download" has_line "$dir/after_tab.txt" "focus child=2"
+check "after Tab Download is focused" in_state "$dir/after_tab.txt" 2 focused
+check "after Tab the box is not focused" not in_state "$dir/after_tab.txt" 1 focused
+download_ring "$dir/download_ring.png"
+box_ring "$dir/box_ring_after_tab.png"
+check "the focus rectangle is dotted one pixel outside Download" dotted_ring "$dir/download_ring.png"
+check "the box has no focus rectangle any more" not dotted_ring "$dir/box_ring_after_tab.png"
+key shift+Tab
+probe "$dir/after_shift_tab.txt" focus
+check "Shift+Tab brings the focus back to the box" has_line "$dir/after_shift_tab.txt" "focus child=1"
+box_ring "$dir/box_ring_focused.png"
+check "the focus rectangle is around the box" dotted_ring "$dir/box_ring_focused.png"
+
+# 4. Space on the box toggles it as a click does.
+key space
+check "Space on the ticked box unticks it: the marker is deleted" test ! -e "$marker"
+key space
+check "Space on the box ticks it: the marker is written" test -f "$marker"
+probe "$dir/after_space.txt" list
+check "the box reads as checked again" in_state "$dir/after_space.txt" 1 checked
+
+# 5. Enter on Download: the button sinks while the key is held, the product
+#    page opens on its release.
+key Tab
+shot "$dir/download_normal.png" 512 312 160 34
+DISPLAY=$disp xdotool keydown Return
+sleep 0.5
+shot "$dir/download_held.png" 513 313 160 34
+DISPLAY=$disp xdotool keyup Return
+sleep 0.4
+shot "$dir/download_released.png" 512 312 160 34
+convert "$dir/download_normal.png" -crop 120x20+20+7 +repage "$dir/normal_inner.png"
+convert "$dir/download_held.png" -crop 120x20+20+7 +repage "$dir/held_inner.png"
+check "Enter held: Download sinks one pixel right and down" \
+    test "$(differing_pixels "$dir/normal_inner.png" "$dir/held_inner.png")" -eq 0
+check "Enter released: Download comes back" \
+    test "$(differing_pixels "$dir/download_normal.png" "$dir/download_released.png")" -eq 0
+if wait_pages 1; then
+    check "Enter on Download opens $site/Halvex2009.asp" test "$(page 1)" = "$site/Halvex2009.asp"
+else
+    fail "Enter on Download opens $site/Halvex2009.asp" "no page opened"
+fi
+
+# 6. The link's default action and accSelect.
+probe "$dir/do_link.txt" do "Halvex home page" select "Halvex home page" pump 500 focus
+if wait_pages 2; then
+    check "the link's default action opens the home page" test "$(page 2)" = "$site/"
+else
+    fail "the link's default action opens the home page" "no page opened"
+fi
+check "accSelect(TAKEFOCUS) puts the focus on the link" has_line "$dir/do_link.txt" "focus child=3"
+
+# 7. Escape closes the window; a client still holding the object gets
+#    errors, not a crash.
+if probe_in_background "$dir/close.txt" "waiting for the window to close" await-close 20; then
+    key Escape
+    wait_exit 15
+    check "Escape closes the window and the program ends with 0" test "$status" = 0
+    probe_finished "$dir/close.txt"
+    check "a call on the object after the window went fails cleanly" \
+        grep -qE '^after close hr=0x8[0-9a-f]{7} failed$' "$dir/close.txt"
+else
+    fail "the probe holds the object" "$(cat "$dir/close.txt.raw")"
+fi
+check "no report lines from the run" no_reports
+end_case
+
+summary
+((failed == 0))
