@@ -95,6 +95,7 @@ struct ControlDescription {
 // from it before the load handler runs.
 struct FormDescription {
     const char* program;  // the program's name, which starts every report line
+    const char* app_id;   // the window's class for the desktop (X11 WM_CLASS, Wayland app id)
     const char* caption;
     float client_width, client_height;  // twips
     std::uint32_t back_colour;          // 0xRRGGBB

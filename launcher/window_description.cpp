@@ -14,6 +14,7 @@ const host::FormDescription& Form1_Description() {
     // (6130 > 5355) and only shows in a window made taller.
     static const host::FormDescription description{
         .program = "launcher",
+        .app_id = "halvex-web-guard-2009-launcher",
         .caption = "Halvex Web Guard 2009",
         .client_width = 11100,
         .client_height = 5355,

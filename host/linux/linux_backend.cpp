@@ -10,6 +10,7 @@
 #include "host/linux/desktop_scale.h"
 #include "host/linux/paths.h"
 #include "host/linux/picture_file.h"
+#include "host/linux/process_hygiene.h"
 #include "host/engine/picture_limits.h"
 
 namespace linux_host {
@@ -90,9 +91,12 @@ bool LinuxBackend::Open_Display() {
         sdl_.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     sdl_.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window's class and app id name the product for the desktop's task
-    // bar and window rules.
-    sdl_.SDL_SetHint("SDL_VIDEO_X11_WMCLASS", "halvex-web-guard-2009-launcher");
-    sdl_.SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", "halvex-web-guard-2009-launcher");
+    // bar and window rules; SDL 2 reads them from the environment only.
+    const char* app_id = toolkit().form().description().app_id;
+    if (app_id != nullptr) {
+        Set_Own_Variable("SDL_VIDEO_X11_WMCLASS", app_id);
+        Set_Own_Variable("SDL_VIDEO_WAYLAND_WMCLASS", app_id);
+    }
     if (sdl_.SDL_Init(SDL_INIT_VIDEO) != 0) {
         toolkit().Report_Failure(std::string("cannot open the display: ") + sdl_.SDL_GetError());
         return false;

@@ -19,7 +19,12 @@ constexpr const char* kBusVariable = "DBUS_SESSION_BUS_ADDRESS";
 // A path below a device can never be a socket: connecting fails at once,
 // and libdbus auto-launches only when the variable is unset.
 constexpr const char* kNoBus = "unix:path=/dev/null/no-session-bus";
-bool bus_set_here = false;
+// "NAME=VALUE" of every variable set here for the launcher's own use, which
+// the programs it starts must not inherit.
+std::vector<std::string>& Own_Settings() {
+    static std::vector<std::string> settings;
+    return settings;
+}
 
 // libdbus looks for a session bus at $XDG_RUNTIME_DIR/bus before it
 // auto-launches one.
@@ -40,18 +45,21 @@ void Prepare_Process() {
         if (null >= 0 && null != fd) ::close(null);
     }
     ::signal(SIGPIPE, SIG_IGN);
-    if (std::getenv(kBusVariable) == nullptr && !Runtime_Bus_Exists()) {
-        ::setenv(kBusVariable, kNoBus, 1);
-        bus_set_here = true;
-    }
+    if (!Runtime_Bus_Exists()) Set_Own_Variable(kBusVariable, kNoBus);
+}
+
+void Set_Own_Variable(const char* name, const char* value) {
+    if (std::getenv(name) != nullptr) return;  // the user's own setting stands
+    if (::setenv(name, value, 1) == 0) Own_Settings().push_back(std::string(name) + "=" + value);
 }
 
 std::vector<std::string> Child_Environment() {
-    const std::string ours = std::string(kBusVariable) + "=" + kNoBus;
+    const std::vector<std::string>& ours = Own_Settings();
     std::vector<std::string> environment;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        if (bus_set_here && ours == *entry) continue;
-        environment.emplace_back(*entry);
+        bool own = false;
+        for (const std::string& setting : ours) own = own || setting == *entry;
+        if (!own) environment.emplace_back(*entry);
     }
     return environment;
 }

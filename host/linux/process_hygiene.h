@@ -15,8 +15,13 @@ namespace linux_host {
 // outlive the launcher.
 void Prepare_Process();
 
+// Sets an environment variable for the launcher's own libraries (SDL reads
+// some settings only from the environment), unless the user set it already.
+// The programs it starts do not inherit it.
+void Set_Own_Variable(const char* name, const char* value);
+
 // The environment for a program the launcher starts: its own, without the
-// setting Prepare_Process made for the launcher's own bus connection.
+// settings made for the launcher itself (its bus connection, SDL's).
 std::vector<std::string> Child_Environment();
 
 // In a forked child before exec (async-signal-safe): every signal back to

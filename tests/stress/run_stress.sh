@@ -170,6 +170,8 @@ visit_exit_button() {  # window
 # action after the window showed: "" or "tick-fails" (one failed line) or
 # "tick-writes" (the marker is written), "untick-foreign" (another user's
 # marker, planted after the window showed, survives a tick and an untick),
+# "untick-fails" (the ticked marker turns another user's: the untick says in
+# one line that it stays),
 # "open-page" (the opener starts in / with default signals, without the
 # launcher's own bus setting, and not from the medium), "exit-art" (the
 # exit button's art is read, then a tick still writes the marker).
@@ -203,6 +205,16 @@ run_row() {  # name expect action
         click_tick "$window"
         [ "$(cat "$tmpdir/HWGVer.ini" 2>/dev/null)" = $'HWG2009\r' ] || problems+=" marker not written;"
         kill -0 "$pid" 2>/dev/null || problems+=" ended after the tick;"
+        ;;
+      untick-fails)
+        # Ours when ticked, then another user's: the untick cannot delete it.
+        click_tick "$window"
+        for _ in $(seq 30); do [ -e "$tmpdir/HWGVer.ini" ] && break; sleep 0.1; done
+        chown nobody "$tmpdir/HWGVer.ini" 2>/dev/null || problems+=" marker not written;"
+        click_tick "$window"
+        for _ in $(seq 30); do grep -q '^launcher: failed: cannot delete the marker' "$err" && break; sleep 0.1; done
+        grep -q '^launcher: failed: cannot delete the marker' "$err" || problems+=" no line for the marker that stays;"
+        [ -e "$tmpdir/HWGVer.ini" ] || problems+=" the marker went;"
         ;;
       untick-foreign)
         as_nobody sh -c "echo 'not yours' >'$tmpdir/HWGVer.ini'"
@@ -470,6 +482,9 @@ if $is_root; then
   marker_may_exist=1 run_row "a sticky shared TMPDIR: another user's marker survives a tick and an untick" \
     window untick-foreign
   chmod o-x "$work"
+  new_case marker_taken_over
+  marker_may_exist=1 failed_lines=1 run_row "a marker that cannot be deleted: the untick says so in one line" \
+    window untick-fails
 else
   echo "skip another user's marker (needs root to act as another user)"
 fi
@@ -496,7 +511,7 @@ ln -s "$case_dir/elsewhere/nothing" "$tmpdir/HWGVer.ini"
 marker_may_exist=1 run_row "the marker's path a link to nothing" "hidden:the don't-show marker" ""
 
 if $can_mount; then
-  for art in missing truncated empty fifo; do
+  for art in missing truncated empty fifo huge; do
     new_case "medium_$art"
     mount -t tmpfs -o size=1m tmpfs "$cwd" && mounts+=("$cwd")
     mkdir -p "$cwd/Lumar"
@@ -505,6 +520,17 @@ if $can_mount; then
       truncated) head -c 700 "$src/Clk11.jpg" >"$cwd/Lumar/Clk11.jpg"; head -c 700 "$src/Btn11.jpg" >"$cwd/Lumar/Btn11.jpg" ;;
       empty) : >"$cwd/Lumar/Clk11.jpg"; : >"$cwd/Lumar/Btn11.jpg" ;;
       fifo) mkfifo "$cwd/Lumar/Clk11.jpg" "$cwd/Lumar/Btn11.jpg" ;;
+      huge)
+        # The real pictures with 30,000 x 30,000 pixels written in their frame header.
+        for f in Clk11 Btn11; do
+          python3 -c 'import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+i = 2
+while data[i + 1] not in (0xC0, 0xC1, 0xC2): i += 2 + int.from_bytes(data[i + 2:i + 4], "big")
+data[i + 5:i + 9] = (30000).to_bytes(2, "big") * 2
+open(sys.argv[2], "wb").write(data)' "$src/$f.jpg" "$cwd/Lumar/$f.jpg"
+        done
+        ;;
     esac
     run_row "art on the medium $art: the exit button's art is read and the window still answers" \
       window exit-art

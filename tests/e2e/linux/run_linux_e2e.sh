@@ -117,6 +117,9 @@ case_window_place() {  # EXPECTED_X EXPECTED_Y [EXPECTED_SIZE [NAME=VALUE...]]
     local name
     name=$(xdotool getwindowname "$WIN")
     [[ $name == "$CAPTION" ]] || fail "caption '$name'"
+    # The class names the product for task bars and window rules.
+    xprop -id "$WIN" WM_CLASS | grep -q '"halvex-web-guard-2009-launcher"' ||
+        fail "window class: $(xprop -id "$WIN" WM_CLASS)"
     (($(visible_windows) == 1)) || fail "$(visible_windows) windows are visible"
 }
 
@@ -469,6 +472,8 @@ case_gate() {  # CONTENT WHERE EXPECTED: WHERE is prefix | home | none; EXPECTED
     launch "${launch_env[@]}"
     if [[ $3 == hidden ]]; then
         expect_not_shown 2009
+        # The registry alone decides: the display is never opened.
+        ! connected_to_display "$LAST_PID" || fail "a start the registry silenced connected to the X server"
     else
         expect_window
         sleep 0.3
