@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "art/embedded_art.h"
+#include "host/engine/engine.h"
 #include "host/linux/command_line.h"
 #include "host/linux/paths.h"
 
@@ -58,6 +59,7 @@ std::int16_t Buttons_Held(std::uint32_t state) {
 LinuxBackend::LinuxBackend() : instance_lock_(Single_Instance_Lock::Default_Path()) {}
 
 LinuxBackend::~LinuxBackend() {
+    accessibility_.reset();  // its callbacks reach the engine and the window
     if (display_open_) {
         if (hand_ != nullptr) sdl_.SDL_FreeCursor(hand_);
         if (window_ != nullptr) sdl_.SDL_DestroyWindow(window_);
@@ -213,6 +215,9 @@ void LinuxBackend::Finish_Window(const host::FormDescription& description) {
             sdl_.SDL_FreeSurface(surface);
         }
     }
+    // The toolkit is the engine, which answers assistive technology's questions.
+    if (auto* engine = dynamic_cast<host::Engine*>(&toolkit()))
+        accessibility_ = Atk_Bridge::Start(*engine, sdl_, window_);
 }
 
 void LinuxBackend::Present(host::FormState& form) {
@@ -283,7 +288,16 @@ void LinuxBackend::Handle(const SDL_Event& event) {
 
 bool LinuxBackend::Wait_Events() {
     SDL_Event event;
-    if (window_ == nullptr || sdl_.SDL_WaitEvent(&event) == 0) return false;
+    if (window_ == nullptr) return false;
+    if (accessibility_ != nullptr) {
+        // SDL's wait would leave the accessibility bus unserved: wait in GLib.
+        if (sdl_.SDL_PollEvent(&event) == 0) {
+            accessibility_->Wait_For_Input();
+            if (sdl_.SDL_PollEvent(&event) == 0) return true;
+        }
+    } else if (sdl_.SDL_WaitEvent(&event) == 0) {
+        return false;
+    }
     Handle(event);
     // Drain what is queued before the engine draws once.
     while (sdl_.SDL_PollEvent(&event) != 0) Handle(event);
@@ -292,10 +306,15 @@ bool LinuxBackend::Wait_Events() {
 
 void LinuxBackend::Destroy_Window() {
     if (window_ == nullptr) return;
+    accessibility_.reset();
     if (hand_ != nullptr) sdl_.SDL_FreeCursor(hand_);
     hand_ = nullptr;
     sdl_.SDL_DestroyWindow(window_);
     window_ = nullptr;
+}
+
+void LinuxBackend::Accessibility_Event(AccessibleEvent event, std::size_t control) {
+    if (accessibility_ != nullptr) accessibility_->Announce(event, control);
 }
 
 }  // namespace linux_host

@@ -21,7 +21,8 @@ struct Sdl_Library {
     X(SDL_CreateRGBSurfaceWithFormatFrom) X(SDL_ConvertSurfaceFormat) X(SDL_FreeSurface)    \
     X(SDL_LockSurface) X(SDL_UnlockSurface) X(SDL_UpperBlit) X(SDL_RWFromConstMem)          \
     X(SDL_CreateColorCursor) X(SDL_GetDefaultCursor) X(SDL_SetCursor) X(SDL_FreeCursor)     \
-    X(SDL_WaitEvent) X(SDL_PollEvent) X(SDL_GetModState)
+    X(SDL_WaitEvent) X(SDL_PollEvent) X(SDL_GetModState)                                      \
+    X(SDL_GetWindowPosition) X(SDL_GetWindowSize) X(SDL_GetWindowFlags)
 #define LAUNCHER_IMG_FUNCTIONS(X) X(IMG_Load_RW) X(IMG_Load)
 
 #define LAUNCHER_DECLARE(name) decltype(&::name) name = nullptr;
