@@ -133,15 +133,23 @@ bool Set(const char* name) {
 std::string Accessibility_Bus_Address() {
     const char* no_bridge = std::getenv("NO_AT_BRIDGE");
     if (no_bridge != nullptr && std::atoi(no_bridge) == 1) return {};
-    if (Set("AT_SPI_BUS_ADDRESS")) return std::getenv("AT_SPI_BUS_ADDRESS");
+    const bool named = Set("AT_SPI_BUS_ADDRESS");
     // Without an address libdbus would launch a session bus of its own.
-    if (!Set("DBUS_SESSION_BUS_ADDRESS")) return {};
+    if (!named && !Set("DBUS_SESSION_BUS_ADDRESS")) return {};
     Dbus_Library dbus;
     if (!dbus.load()) return {};
-    Session_Bus session(dbus, std::getenv("DBUS_SESSION_BUS_ADDRESS"));
-    if (!session.connected()) return {};
-    if (!session.Status("IsEnabled") && !session.Status("ScreenReaderEnabled")) return {};
-    return session.Address();
+    std::string address;
+    if (named) {
+        address = std::getenv("AT_SPI_BUS_ADDRESS");
+    } else {
+        Session_Bus session(dbus, std::getenv("DBUS_SESSION_BUS_ADDRESS"));
+        if (!session.connected()) return {};
+        if (!session.Status("IsEnabled") && !session.Status("ScreenReaderEnabled")) return {};
+        address = session.Address();
+    }
+    // The bridge complains on standard error about a bus it cannot join.
+    if (address.empty() || !Session_Bus(dbus, address.c_str()).connected()) return {};
+    return address;
 }
 
 }  // namespace linux_host

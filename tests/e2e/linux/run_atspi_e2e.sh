@@ -13,6 +13,7 @@
 #
 # Prints "PASS name", "FAIL name: why" or "SKIP name: why" per case and ends
 # with "atspi-e2e: N passed, M failed".
+# shellcheck disable=SC2030,SC2031  # a case and the helpers it calls share its subshell
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -230,6 +231,16 @@ case_check_box_action() {
     alive "$LAST_PID" || fail "the launcher ended after the action"
 }
 
+# A bus named by AT_SPI_BUS_ADDRESS is joined without asking a session bus.
+case_named_bus() {
+    start_session_bus
+    enable_accessibility
+    launch "$MARK" DBUS_SESSION_BUS_ADDRESS=disabled: AT_SPI_BUS_ADDRESS="$A11Y_BUS"
+    expect_window
+    probe tree >"$CASE_DIR/tree" || fail "the launcher is not on the named accessibility bus"
+    expect_quiet "on a named bus"
+}
+
 # Tab moves the keyboard focus, and the focus state and event follow it.
 case_tab_moves_focus() {
     launch_accessible
@@ -252,10 +263,11 @@ case_tab_moves_focus() {
 # With no session bus, or one where accessibility is off, a start is what it
 # was: the window, not one line more, nothing left running, and none of the
 # accessibility libraries loaded.
-case_no_accessibility() {  # KIND: disabled | unset | off
+case_no_accessibility() {  # KIND: disabled | unset | off | gone
     local kind=$1
     case $kind in
         disabled) launch "$MARK" DBUS_SESSION_BUS_ADDRESS=disabled: ;;
+        gone) launch "$MARK" DBUS_SESSION_BUS_ADDRESS=disabled: AT_SPI_BUS_ADDRESS="unix:path=$CASE_DIR/run/gone" ;;
         unset) launch "$MARK" ;;
         off)
             start_session_bus
@@ -272,11 +284,12 @@ case_no_accessibility() {  # KIND: disabled | unset | off
         [[ $pid == "$LAST_PID" ]] && continue
         local command
         command=$(tr '\0' ' ' <"/proc/$pid/cmdline")
-        # Without an address SDL's own D-Bus use launches a bus of its own
-        # (dbus-launch); the program sets an address that keeps it from it.
-        [[ $kind == unset && $command == *dbus-launch* || $kind == unset && $command == *"dbus-daemon --syslog-only"* ]] &&
-            continue
-        [[ $kind == off && $command == "dbus-daemon --session"* ]] && continue
+        case $kind:$command in
+            # Without an address SDL's own D-Bus use launches a session bus
+            # (dbus-launch and its daemon): not this code's doing.
+            unset:*dbus-launch* | "unset:/usr/bin/dbus-daemon --syslog-only"*) continue ;;
+            "off:dbus-daemon --session"*) continue ;;  # the case's own bus
+        esac
         others+=("$pid $command")
     done
     ((${#others[@]} == 0)) || fail "$kind: left running: ${others[*]}"
@@ -290,6 +303,8 @@ run_case "Tab moves the focus" case_tab_moves_focus
 run_case "no session bus (disabled address)" case_no_accessibility disabled
 run_case "no session bus (no address)" case_no_accessibility unset
 run_case "accessibility off on the session bus" case_no_accessibility off
+run_case "an accessibility bus named but gone" case_no_accessibility gone
+run_case "an accessibility bus named" case_named_bus
 
 echo "atspi-e2e: $passed passed, $failed failed, $skipped skipped"
 ((failed == 0))
