@@ -4,10 +4,11 @@
 set -euo pipefail
 
 want=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-2.0-0 libsdl2-image-2.0-0
-      xvfb xdotool x11-utils imagemagick)
+      xvfb xdotool x11-utils imagemagick libatk1.0-dev libatk-bridge2.0-dev libatk1.0-0 libatk-bridge2.0-0)
 if [ "${1:-test}" = test ]; then
   want+=(libgtest-dev libgmock-dev mingw-w64 wine wine32:i386 xorriso hyperfine clang
-         libclang-rt-14-dev llvm locales time python3 x11-xserver-utils openbox dbus-x11 weston)
+         libclang-rt-14-dev llvm locales time python3 x11-xserver-utils openbox dbus-x11 weston
+         python3-pyatspi at-spi2-core dbus-daemon dbus-bin)
 fi
 
 missing=()

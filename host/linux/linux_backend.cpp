@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "art/embedded_art.h"
+#include "host/engine/engine.h"
 #include "host/linux/command_line.h"
 #include "host/linux/desktop_scale.h"
 #include "host/linux/paths.h"
@@ -62,7 +63,9 @@ LinuxBackend::LinuxBackend() : instance_lock_(Single_Instance_Lock::Default_Path
 // sent to the window on SDL's second connection: when the window is gone
 // first, SDL_Quit reads the BadWindow error while closing that connection,
 // and Xlib's default handler ends the process with status 1.
-LinuxBackend::~LinuxBackend() = default;
+LinuxBackend::~LinuxBackend() {
+    accessibility_.reset();  // its callbacks reach the engine and the window
+}
 
 bool LinuxBackend::Previous_Instance() { return instance_lock_.held_elsewhere(); }
 
@@ -265,6 +268,8 @@ void LinuxBackend::Finish_Window(const host::FormDescription& description) {
             sdl_.SDL_FreeSurface(surface);
         }
     }
+    // The engine answers assistive technology's questions.
+    if (host::Engine* served = engine()) accessibility_ = Atk_Bridge::Start(*served, sdl_, window_);
 }
 
 bool LinuxBackend::Present(host::FormState& form, std::string& error) {
@@ -348,7 +353,16 @@ void LinuxBackend::Handle(const SDL_Event& event) {
 
 bool LinuxBackend::Wait_Events() {
     SDL_Event event;
-    if (window_ == nullptr || sdl_.SDL_WaitEvent(&event) == 0) return false;
+    if (window_ == nullptr) return false;
+    if (accessibility_ != nullptr) {
+        // SDL's wait would leave the accessibility bus unserved: wait in GLib.
+        if (sdl_.SDL_PollEvent(&event) == 0) {
+            accessibility_->Wait_For_Input();
+            if (sdl_.SDL_PollEvent(&event) == 0) return true;
+        }
+    } else if (sdl_.SDL_WaitEvent(&event) == 0) {
+        return false;
+    }
     Handle(event);
     // Drain what is queued before the engine draws once.
     while (sdl_.SDL_PollEvent(&event) != 0) Handle(event);
@@ -358,7 +372,12 @@ bool LinuxBackend::Wait_Events() {
 void LinuxBackend::Destroy_Window() {
     // Not destroyed: the process ends right after, and the X server drops
     // the window with the connection (see the destructor for why).
+    accessibility_.reset();
     window_ = nullptr;
+}
+
+void LinuxBackend::Accessibility_Event(AccessibleEvent event, std::size_t control) {
+    if (accessibility_ != nullptr) accessibility_->Announce(event, control);
 }
 
 }  // namespace linux_host

@@ -7,10 +7,12 @@
 // ends like a plain process.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "host/engine/backend.h"
 #include "host/engine/compositor.h"
+#include "host/linux/atk_bridge.h"
 #include "host/linux/sdl_library.h"
 #include "host/linux/single_instance.h"
 
@@ -37,6 +39,7 @@ public:
     bool Wait_Events() override;
     void Set_Cursor(host::Cursor cursor) override;
     void Destroy_Window() override;
+    void Accessibility_Event(AccessibleEvent event, std::size_t control) override;
 
 private:
     bool Open_Display();
@@ -55,6 +58,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Cursor* hand_ = nullptr;
     host::Frame frame_;
+    std::unique_ptr<Atk_Bridge> accessibility_;  // only while assistive technology listens
 };
 
 }  // namespace linux_host

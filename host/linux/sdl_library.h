@@ -22,7 +22,8 @@ struct Sdl_Library {
     X(SDL_LockSurface) X(SDL_UnlockSurface) X(SDL_UpperBlit) X(SDL_RWFromConstMem)          \
     X(SDL_CreateColorCursor) X(SDL_GetDefaultCursor) X(SDL_SetCursor) X(SDL_FreeCursor)     \
     X(SDL_WaitEvent) X(SDL_WaitEventTimeout) X(SDL_PollEvent) X(SDL_PeepEvents)           \
-    X(SDL_PumpEvents) X(SDL_GetModState)
+    X(SDL_PumpEvents) X(SDL_GetModState)                                                     \
+    X(SDL_GetWindowPosition) X(SDL_GetWindowSize) X(SDL_GetWindowFlags)
 #define LAUNCHER_IMG_FUNCTIONS(X) X(IMG_Load_RW)
 
 #define LAUNCHER_DECLARE(name) decltype(&::name) name = nullptr;

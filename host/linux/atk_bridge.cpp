@@ -1,0 +1,462 @@
+#include "host/linux/atk_bridge.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/engine/engine.h"
+#include "host/linux/accessibility_bus.h"
+#include "host/linux/atk_library.h"
+#include "host/linux/display_connection.h"
+
+namespace linux_host {
+
+namespace {
+
+// The poster stands for no control; its key among the children.
+constexpr std::size_t kPosterKey = SIZE_MAX;
+
+// Without a descriptor for the display (a driver other than X11), GLib
+// wakes this often to let SDL look for input.
+constexpr guint kDisplayPollMs = 10;
+
+enum class Kind : int { Application, Frame, Child };
+
+// The instance of both accessible types. GObject allocates and zeroes it;
+// it holds nothing that needs constructing.
+struct Node {
+    AtkObject parent;
+    Kind kind;
+    std::size_t key;  // a child's control index, or kPosterKey
+};
+
+Node* As_Node(gpointer object) { return static_cast<Node*>(object); }
+AtkObject* As_Object(gpointer object) { return static_cast<AtkObject*>(object); }
+
+std::size_t Key_Of(const host::AccessibleNode& node) { return node.control ? *node.control : kPosterKey; }
+
+AtkRole Role_Of(host::AccessibleRole role) {
+    switch (role) {
+        case host::AccessibleRole::PushButton: return ATK_ROLE_PUSH_BUTTON;
+        case host::AccessibleRole::Link: return ATK_ROLE_LINK;
+        case host::AccessibleRole::CheckBox: return ATK_ROLE_CHECK_BOX;
+        case host::AccessibleRole::Graphic: return ATK_ROLE_IMAGE;
+        default: return ATK_ROLE_UNKNOWN;
+    }
+}
+
+class Tree;
+// ATK's callbacks carry no context of ours; there is one root per process.
+Tree* g_tree = nullptr;
+
+class Tree final : public Atk_Bridge {
+public:
+    Tree(host::Engine& engine, Sdl_Library& sdl, SDL_Window* window)
+        : engine_(engine), sdl_(sdl), window_(window) {}
+    ~Tree() override;
+
+    bool Join();
+    void Wait_For_Input() override { atk.g_main_context_iteration(nullptr, TRUE); }
+    void Announce(host::Backend::AccessibleEvent event, std::size_t control) override;
+
+    // --- For ATK's callbacks.
+    Atk_Library atk;
+    AtkObject* root() const { return application_; }
+    gint Child_Count(const Node& node) const;
+    AtkObject* Child_At(const Node& node, gint index);
+    gint Index_In_Parent(const Node& node) const;
+    AtkStateSet* States(const Node& node);
+    void Extents(const Node& node, gint& x, gint& y, gint& width, gint& height, AtkCoordType coords);
+    bool Grab_Focus(const Node& node);
+    const char* Action_Name(const Node& node, gint action);
+    bool Schedule_Action(const Node& node, gint action);
+    void Run_Action(std::size_t key);
+    guint Add_Listener(GSignalEmissionHook listener, const gchar* event_type);
+    void Remove_Listener(guint id);
+
+private:
+    GType Register_Type(const char* name, bool control_interfaces);
+    void Override_Util();
+    AtkObject* New_Object(GType type, Kind kind, std::size_t key, AtkObject* parent, const char* name, AtkRole role);
+    AtkObject* Child(const host::AccessibleNode& node);
+    // The engine's node for a child, and its place among the frame's children.
+    std::optional<host::AccessibleNode> Find(std::size_t key, gint* index = nullptr) const;
+
+    host::Engine& engine_;
+    Sdl_Library& sdl_;
+    SDL_Window* window_;
+    AtkObject* application_ = nullptr;
+    AtkObject* frame_ = nullptr;
+    std::map<std::size_t, AtkObject*> children_;  // by key, made when first asked for
+    std::map<std::size_t, std::string> action_names_;
+    std::optional<std::size_t> focused_;
+    struct Hook {
+        guint signal;
+        gulong hook;
+    };
+    std::map<guint, Hook> hooks_;
+    guint next_hook_ = 1;
+    guint display_watch_ = 0;
+    bool bridge_up_ = false;
+};
+
+// --- ATK's callbacks -----------------------------------------------------------
+
+gint Get_N_Children(AtkObject* object) { return g_tree ? g_tree->Child_Count(*As_Node(object)) : 0; }
+
+AtkObject* Ref_Child(AtkObject* object, gint index) {
+    if (g_tree == nullptr) return nullptr;
+    AtkObject* child = g_tree->Child_At(*As_Node(object), index);
+    return child != nullptr ? As_Object((g_tree->atk.g_object_ref)(child)) : nullptr;
+}
+
+gint Get_Index_In_Parent(AtkObject* object) {
+    return g_tree ? g_tree->Index_In_Parent(*As_Node(object)) : -1;
+}
+
+AtkStateSet* Ref_State_Set(AtkObject* object) {
+    return g_tree ? g_tree->States(*As_Node(object)) : nullptr;
+}
+
+void Get_Extents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType coords) {
+    gint ignored = 0;
+    gint& rx = x ? *x : ignored;
+    gint& ry = y ? *y : ignored;
+    gint& rw = width ? *width : ignored;
+    gint& rh = height ? *height : ignored;
+    rx = ry = rw = rh = 0;
+    if (g_tree) g_tree->Extents(*As_Node(component), rx, ry, rw, rh, coords);
+}
+
+gboolean Grab_Focus(AtkComponent* component) {
+    return g_tree && g_tree->Grab_Focus(*As_Node(component)) ? TRUE : FALSE;
+}
+
+gint Get_N_Actions(AtkAction* action) {
+    return g_tree && g_tree->Action_Name(*As_Node(action), 0) != nullptr ? 1 : 0;
+}
+
+const gchar* Get_Action_Name(AtkAction* action, gint index) {
+    return g_tree ? g_tree->Action_Name(*As_Node(action), index) : nullptr;
+}
+
+gboolean Do_Action(AtkAction* action, gint index) {
+    return g_tree && g_tree->Schedule_Action(*As_Node(action), index) ? TRUE : FALSE;
+}
+
+gboolean Run_Scheduled_Action(gpointer key) {
+    if (g_tree) g_tree->Run_Action(static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(key)));
+    return G_SOURCE_REMOVE;
+}
+
+gboolean Display_Has_Input(gint, GIOCondition, gpointer) { return G_SOURCE_CONTINUE; }
+gboolean Display_Tick(gpointer) { return G_SOURCE_CONTINUE; }
+
+AtkObject* Get_Root() { return g_tree ? g_tree->root() : nullptr; }
+const gchar* Get_Toolkit_Name() { return "launcher"; }
+const gchar* Get_Toolkit_Version() { return "1.0"; }
+
+guint Add_Global_Event_Listener(GSignalEmissionHook listener, const gchar* event_type) {
+    return g_tree ? g_tree->Add_Listener(listener, event_type) : 0;
+}
+
+void Remove_Global_Event_Listener(guint id) {
+    if (g_tree) g_tree->Remove_Listener(id);
+}
+
+void Class_Init(gpointer klass, gpointer) {
+    auto* object_class = static_cast<AtkObjectClass*>(klass);
+    object_class->get_n_children = Get_N_Children;
+    object_class->ref_child = Ref_Child;
+    object_class->get_index_in_parent = Get_Index_In_Parent;
+    object_class->ref_state_set = Ref_State_Set;
+}
+
+void Component_Init(gpointer iface, gpointer) {
+    auto* component = static_cast<AtkComponentIface*>(iface);
+    component->get_extents = Get_Extents;
+    component->grab_focus = Grab_Focus;
+}
+
+void Action_Init(gpointer iface, gpointer) {
+    auto* action = static_cast<AtkActionIface*>(iface);
+    action->get_n_actions = Get_N_Actions;
+    action->get_name = Get_Action_Name;
+    action->do_action = Do_Action;
+}
+
+// --- The tree ------------------------------------------------------------------
+
+GType Tree::Register_Type(const char* name, bool control_interfaces) {
+    if (const GType known = atk.g_type_from_name(name)) return known;  // an earlier window's
+    GTypeInfo info{};
+    info.class_size = static_cast<guint16>(sizeof(AtkObjectClass));
+    info.class_init = Class_Init;
+    info.instance_size = static_cast<guint16>(sizeof(Node));
+    const GType type = atk.g_type_register_static(atk.atk_object_get_type(), name, &info, GTypeFlags{});
+    if (control_interfaces) {
+        const GInterfaceInfo component{Component_Init, nullptr, nullptr};
+        atk.g_type_add_interface_static(type, atk.atk_component_get_type(), &component);
+        const GInterfaceInfo action{Action_Init, nullptr, nullptr};
+        atk.g_type_add_interface_static(type, atk.atk_action_get_type(), &action);
+    }
+    return type;
+}
+
+void Tree::Override_Util() {
+    // ATK asks its AtkUtil class for the root and for event listeners; a
+    // toolkit answers by filling the class's slots. The class stays
+    // referenced for the process's life, as the slots must.
+    auto* util = static_cast<AtkUtilClass*>(atk.g_type_class_ref(atk.atk_util_get_type()));
+    util->get_root = Get_Root;
+    util->get_toolkit_name = Get_Toolkit_Name;
+    util->get_toolkit_version = Get_Toolkit_Version;
+    util->add_global_event_listener = Add_Global_Event_Listener;
+    util->remove_global_event_listener = Remove_Global_Event_Listener;
+}
+
+AtkObject* Tree::New_Object(GType type, Kind kind, std::size_t key, AtkObject* parent, const char* name,
+                            AtkRole role) {
+    AtkObject* object = As_Object(atk.g_object_new(type, nullptr));
+    As_Node(object)->kind = kind;
+    As_Node(object)->key = key;
+    if (parent != nullptr) atk.atk_object_set_parent(object, parent);
+    atk.atk_object_set_role(object, role);
+    atk.atk_object_set_name(object, name);
+    return object;
+}
+
+bool Tree::Join() {
+    g_tree = this;
+    Override_Util();
+    const GType application_type = Register_Type("LauncherApplicationAccessible", false);
+    const GType control_type = Register_Type("LauncherAccessible", true);
+    application_ = New_Object(application_type, Kind::Application, 0, nullptr, program_invocation_short_name,
+                              ATK_ROLE_APPLICATION);
+    frame_ = New_Object(control_type, Kind::Frame, 0, application_, engine_.form().description().caption,
+                        ATK_ROLE_FRAME);
+
+    const int fd = Display_Connection_Fd(window_);
+    display_watch_ = fd >= 0 ? atk.g_unix_fd_add(fd, G_IO_IN, Display_Has_Input, nullptr)
+                             : atk.g_timeout_add(kDisplayPollMs, Display_Tick, nullptr);
+    bridge_up_ = atk.atk_bridge_adaptor_init(nullptr, nullptr) == 0;
+    return bridge_up_;
+}
+
+Tree::~Tree() {
+    if (bridge_up_) atk.atk_bridge_adaptor_cleanup();
+    if (display_watch_ != 0) atk.g_source_remove(display_watch_);
+    for (auto& [key, child] : children_) atk.g_object_unref(child);
+    if (frame_ != nullptr) atk.g_object_unref(frame_);
+    if (application_ != nullptr) atk.g_object_unref(application_);
+    g_tree = nullptr;
+}
+
+std::optional<host::AccessibleNode> Tree::Find(std::size_t key, gint* index) const {
+    const std::vector<host::AccessibleNode> nodes = engine_.accessible_children();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (Key_Of(nodes[i]) != key) continue;
+        if (index != nullptr) *index = static_cast<gint>(i);
+        return nodes[i];
+    }
+    return std::nullopt;
+}
+
+AtkObject* Tree::Child(const host::AccessibleNode& node) {
+    const std::size_t key = Key_Of(node);
+    if (const auto known = children_.find(key); known != children_.end()) return known->second;
+    AtkObject* child = New_Object(atk.g_type_from_name("LauncherAccessible"), Kind::Child, key, frame_,
+                                  node.name.c_str(), Role_Of(node.role));
+    if (!node.description.empty()) atk.atk_object_set_description(child, node.description.c_str());
+    children_.emplace(key, child);
+    return child;
+}
+
+gint Tree::Child_Count(const Node& node) const {
+    switch (node.kind) {
+        case Kind::Application: return 1;
+        case Kind::Frame: return static_cast<gint>(engine_.accessible_children().size());
+        case Kind::Child: break;
+    }
+    return 0;
+}
+
+AtkObject* Tree::Child_At(const Node& node, gint index) {
+    if (index < 0) return nullptr;
+    if (node.kind == Kind::Application) return index == 0 ? frame_ : nullptr;
+    if (node.kind != Kind::Frame) return nullptr;
+    const std::vector<host::AccessibleNode> nodes = engine_.accessible_children();
+    return static_cast<std::size_t>(index) < nodes.size() ? Child(nodes[static_cast<std::size_t>(index)])
+                                                          : nullptr;
+}
+
+gint Tree::Index_In_Parent(const Node& node) const {
+    switch (node.kind) {
+        case Kind::Application: return -1;
+        case Kind::Frame: return 0;
+        case Kind::Child: break;
+    }
+    gint index = -1;
+    Find(node.key, &index);
+    return index;
+}
+
+AtkStateSet* Tree::States(const Node& node) {
+    AtkStateSet* states = atk.atk_state_set_new();
+    const auto add = [&](AtkStateType state) { atk.atk_state_set_add_state(states, state); };
+    if (node.kind == Kind::Application) return states;
+    if (node.kind == Kind::Frame) {
+        for (AtkStateType state : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE, ATK_STATE_SHOWING})
+            add(state);
+        if (sdl_.SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) add(ATK_STATE_ACTIVE);
+        return states;
+    }
+    const std::optional<host::AccessibleNode> child = Find(node.key);
+    if (!child) {
+        add(ATK_STATE_DEFUNCT);  // the control left the Tab order (hidden)
+        return states;
+    }
+    for (AtkStateType state : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE, ATK_STATE_SHOWING})
+        add(state);
+    if (child->focusable) add(ATK_STATE_FOCUSABLE);
+    if (child->focused) add(ATK_STATE_FOCUSED);
+    if (child->checkable) add(ATK_STATE_CHECKABLE);
+    if (child->checked) add(ATK_STATE_CHECKED);
+    if (child->mixed) add(ATK_STATE_INDETERMINATE);
+    return states;
+}
+
+void Tree::Extents(const Node& node, gint& x, gint& y, gint& width, gint& height, AtkCoordType coords) {
+    int window_x = 0;
+    int window_y = 0;
+    // SDL places the client area, which is what the engine's pixels count from.
+    sdl_.SDL_GetWindowPosition(window_, &window_x, &window_y);
+    if (node.kind == Kind::Frame) {
+        sdl_.SDL_GetWindowSize(window_, &width, &height);
+        if (coords != ATK_XY_WINDOW) {  // the application, its parent, has no place
+            x = window_x;
+            y = window_y;
+        }
+        return;
+    }
+    const std::optional<host::AccessibleNode> child = Find(node.key);
+    if (!child) return;
+    x = child->left;
+    y = child->top;
+    width = child->width;
+    height = child->height;
+    if (coords == ATK_XY_SCREEN) {
+        x += window_x;
+        y += window_y;
+    }
+}
+
+bool Tree::Grab_Focus(const Node& node) {
+    gint index = -1;
+    return node.kind == Kind::Child && Find(node.key, &index) &&
+           engine_.focus_child(static_cast<std::size_t>(index));
+}
+
+const char* Tree::Action_Name(const Node& node, gint action) {
+    if (node.kind != Kind::Child || action != 0) return nullptr;
+    const std::optional<host::AccessibleNode> child = Find(node.key);
+    if (!child || child->default_action.empty()) return nullptr;
+    // ATK keeps the pointer until the next ask; a box's action changes name
+    // when it is ticked.
+    std::string& name = action_names_[node.key];
+    name = child->default_action;
+    return name.c_str();
+}
+
+bool Tree::Schedule_Action(const Node& node, gint action) {
+    if (Action_Name(node, action) == nullptr) return false;
+    // Run after the reply has gone: an action may end the program, and the
+    // screen reader should not wait on a call that never returns.
+    atk.g_idle_add(Run_Scheduled_Action, reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(node.key)));
+    return true;
+}
+
+void Tree::Run_Action(std::size_t key) {
+    gint index = -1;
+    // Wait_For_Input returns after this, and the engine presents the frame.
+    if (Find(key, &index)) engine_.do_default_action(static_cast<std::size_t>(index));
+}
+
+guint Tree::Add_Listener(GSignalEmissionHook listener, const gchar* event_type) {
+    // "Toolkit:Type:signal[:detail]": an emission hook on that type's signal.
+    // The bridge also asks for "window:..." events, which come from windows
+    // a toolkit manages itself; this one has no such windows.
+    std::vector<std::string> parts;
+    std::string_view rest = event_type != nullptr ? event_type : "";
+    for (std::size_t colon; (colon = rest.find(':')) != std::string_view::npos; rest.remove_prefix(colon + 1))
+        parts.emplace_back(rest.substr(0, colon));
+    parts.emplace_back(rest);
+    if (parts.size() < 3) return 0;
+    const GType type = atk.g_type_from_name(parts[1].c_str());
+    if (type == 0) return 0;
+    // Looking a signal up on a type nobody has used yet is an error to
+    // GLib; such a type has nothing to emit anyway.
+    const bool loaded = atk.g_type_fundamental(type) == G_TYPE_INTERFACE
+                            ? atk.g_type_default_interface_peek(type) != nullptr
+                            : atk.g_type_class_peek(type) != nullptr;
+    if (!loaded) return 0;
+    const guint signal = atk.g_signal_lookup(parts[2].c_str(), type);
+    if (signal == 0) return 0;
+    const gulong hook = atk.g_signal_add_emission_hook(signal, 0, listener, nullptr, nullptr);
+    const guint id = next_hook_++;
+    hooks_[id] = Hook{signal, hook};
+    return id;
+}
+
+void Tree::Remove_Listener(guint id) {
+    const auto hook = hooks_.find(id);
+    if (hook == hooks_.end()) return;
+    atk.g_signal_remove_emission_hook(hook->second.signal, hook->second.hook);
+    hooks_.erase(hook);
+}
+
+void Tree::Announce(host::Backend::AccessibleEvent event, std::size_t control) {
+    const std::optional<host::AccessibleNode> node = Find(control);
+    if (event == host::Backend::AccessibleEvent::Focus) {
+        if (focused_ && *focused_ != control) {
+            if (const auto before = children_.find(*focused_); before != children_.end())
+                atk.atk_object_notify_state_change(before->second, ATK_STATE_FOCUSED, FALSE);
+        }
+        focused_ = control;
+        if (!node) return;
+        AtkObject* child = Child(*node);
+        atk.atk_object_notify_state_change(child, ATK_STATE_FOCUSED, TRUE);
+        return;
+    }
+    if (!node || !node->checkable) return;
+    AtkObject* child = Child(*node);
+    atk.atk_object_notify_state_change(child, ATK_STATE_CHECKED, node->checked ? TRUE : FALSE);
+    atk.atk_object_notify_state_change(child, ATK_STATE_INDETERMINATE, node->mixed ? TRUE : FALSE);
+}
+
+}  // namespace
+
+std::unique_ptr<Atk_Bridge> Atk_Bridge::Start(host::Engine& engine, Sdl_Library& sdl, SDL_Window* window) {
+    if (g_tree != nullptr || window == nullptr) return nullptr;
+    const std::string address = Accessibility_Bus_Address();
+    if (address.empty()) return nullptr;
+    auto tree = std::make_unique<Tree>(engine, sdl, window);
+    std::string error;
+    if (!tree->atk.load(error)) {
+        // Someone listens and will not hear the window: worth the one line.
+        engine.Report_Failure("cannot load the accessibility bridge: " + error);
+        return nullptr;
+    }
+    // The bridge then joins the very bus whose status was read, without a
+    // second look through the display or the session bus.
+    ::setenv("AT_SPI_BUS_ADDRESS", address.c_str(), 0);
+    if (!tree->Join()) return nullptr;
+    return tree;
+}
+
+}  // namespace linux_host
