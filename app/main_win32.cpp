@@ -1,10 +1,6 @@
 // The Windows program: the launcher's logic on the engine, with a real
 // window and the real kernel32/advapi32/winmm functions.
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "host/win32/windows_api.h"
 
 #include "host/engine/engine.h"
 #include "host/win32/system_library.h"

@@ -9,11 +9,7 @@
 // neither the window nor the engine again.
 #pragma once
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "host/win32/windows_api.h"
 #include <ole2.h>
 #include <oleacc.h>
 

@@ -5,11 +5,7 @@
 // looked up at run time, so the program still loads everywhere.
 #pragma once
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "host/win32/windows_api.h"
 
 namespace win32_host {
 

@@ -1,10 +1,6 @@
 #include "host/win32/marker_file.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "host/win32/windows_api.h"
 
 namespace win32_host {
 

@@ -9,11 +9,7 @@
 // in user32 from Windows 2000 on.
 #pragma once
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "host/win32/windows_api.h"
 
 #include <cstddef>
 

@@ -6,11 +6,7 @@
 // them, and no oleacc.dll laid beside the program on a medium is ever run.
 #pragma once
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "host/win32/windows_api.h"
 #include <ole2.h>
 
 namespace win32_host {

@@ -14,11 +14,7 @@
 // screen of another density.
 #pragma once
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "host/win32/windows_api.h"
 
 #include <string>
 #include <vector>

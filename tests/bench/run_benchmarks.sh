@@ -87,16 +87,21 @@ done
 # The two programs take turns, run by run, so that whatever else the machine
 # does at the time weighs on both alike; each run is timed from its start to
 # its exit (just after its first frame), 5 warm-up pairs not counted.
-python3 - "$runs" "$work/frame.txt" "$first_frame" "$minimal" "$poster" <<'PY'
+# take_turns OUT LAUNCHER_COMMAND MINIMAL_COMMAND: the two commands (each a
+# string of words) take turns run by run, so that whatever else the machine
+# does at the time weighs on both alike; each run is timed from its start to
+# its exit (just after its first frame), 5 warm-up pairs not counted. OUT gets
+# "median mean min max" in ms, one line per command.
+take_turns() {
+python3 - "$runs" "$1" "$2" "$3" <<'PY'
 import subprocess, sys, time
 runs, out = int(sys.argv[1]), sys.argv[2]
-programs = [[sys.argv[3]], [sys.argv[4], sys.argv[5]]]
+programs = [sys.argv[3].split(), sys.argv[4].split()]
 times = [[], []]
 for i in range(runs + 5):
-    for argv in programs if i % 2 == 0 else programs[::-1]:
-        k = programs.index(argv)
+    for k in ((0, 1) if i % 2 == 0 else (1, 0)):
         start = time.perf_counter()
-        subprocess.run(argv, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(programs[k], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if i >= 5:
             times[k].append((time.perf_counter() - start) * 1000)
 with open(out, "w") as f:
@@ -106,6 +111,8 @@ with open(out, "w") as f:
         mean = sum(t) / n
         print(f"{t[n // 2]:.3f} {mean:.3f} {t[0]:.3f} {t[-1]:.3f}", file=f)
 PY
+}
+take_turns "$work/frame.txt" "$first_frame" "$minimal $poster"
 read -r frame_launcher launcher_mean launcher_min launcher_max < <(sed -n 1p "$work/frame.txt")
 read -r frame_minimal minimal_mean minimal_min minimal_max < <(sed -n 2p "$work/frame.txt")
 frame_ratio=$(ratio "$frame_launcher" "$frame_minimal")
@@ -127,6 +134,16 @@ rss_minimal=$(median <"$work/rss_minimal")
 rss_ratio=$(ratio "$rss_launcher" "$rss_minimal")
 printf '  %-34s %8s KB\n' "launcher" "$rss_launcher" "minimal SDL2 program (baseline)" "$rss_minimal"
 printf '  ratio %s (goal <= 1.2)\n' "$rss_ratio"
+
+echo "== 1c. At 2x (GDK_SCALE=2): first frame of 1480 x 714 against the minimal program showing the 2x poster"
+poster_2x=$source_dir/art/form/background_2x.jpg
+take_turns "$work/frame2x.txt" "env GDK_SCALE=2 $first_frame" "$minimal $poster_2x"
+read -r frame2x_launcher _ < <(sed -n 1p "$work/frame2x.txt")
+read -r frame2x_minimal _ < <(sed -n 2p "$work/frame2x.txt")
+frame2x_ratio=$(ratio "$frame2x_launcher" "$frame2x_minimal")
+printf '  %-34s %8s ms (median)\n' "launcher at 2x to first frame" "$frame2x_launcher" \
+  "minimal SDL2, 2x poster (baseline)" "$frame2x_minimal"
+printf '  ratio %s (goal <= 1.2)\n' "$frame2x_ratio"
 
 echo "== 2. Silenced start (marker present, no display) against true"
 echo HWG2009 >"$TMPDIR/HWGVer.ini"
@@ -161,6 +178,8 @@ echo
 echo "== Summary (ratio to baseline; goal)"
 printf '  %-44s %6s  (<= 1.2)  %s vs %s ms\n' "start to first frame / minimal SDL2" "$frame_ratio" \
   "$frame_launcher" "$frame_minimal"
+printf '  %-44s %6s  (<= 1.2)  %s vs %s ms\n' "2x: start to first frame / minimal SDL2" "$frame2x_ratio" \
+  "$frame2x_launcher" "$frame2x_minimal"
 printf '  %-44s %6s  (<= 1.2)  %s vs %s KB\n' "peak memory / minimal SDL2" "$rss_ratio" \
   "$rss_launcher" "$rss_minimal"
 printf '  %-44s %6s  (<= 1.5)  %s vs %s ms\n' "silenced start / true" "$silent_ratio" \
