@@ -83,10 +83,13 @@ region() {  # region FILE X Y W H (client coordinates)
 differing() { /usr/bin/compare -metric AE "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 }'; }
 point() { xdotool mousemove $((PX + $1)) $((PY + $2)); }
 
-# --- The window shows ------------------------------------------------------------------
-# (Pointer and keys are not driven here: weston's X11 backend takes no XTEST
-# input from the nested server. The input paths are the same SDL events the
-# X11 end-to-end tests drive.)
+# --- The window shows and works --------------------------------------------------
+# Keys reach the compositor as events sent to its X window (weston takes no
+# XTEST input from the nested server, and a sent pointer button would stop
+# it), so the window is worked with the keyboard: Enter on Download, Space on
+# the box, Escape. The pointer paths are the same SDL events the X11 tests drive.
+output_window=$(xwininfo -root -tree | awk '/Weston Compositor/ { print $1; exit }')
+key() { xdotool key --window "$((output_window))" "$@" 2>/dev/null; sleep 0.3; }
 launch
 if poll 10 find_poster; then
     passed=$((passed + 1)); echo "PASS the poster shows at ($PX,$PY) with no X display"
@@ -95,11 +98,24 @@ if poll 10 find_poster; then
     /usr/bin/convert "$repo/art/form/background.jpg" -crop 160x34+512+312 +repage "$work/under.png"
     check "the Download button is drawn over the poster" test "$(differing "$work/download.png" "$work/under.png")" -gt 1500
     check "no report line" test ! -s "$work/err"
+    key space
+    check "Space on the box writes the marker" poll 5 test -f "$work/tmp/HWGVer.ini"
+    key Tab Return
+    check "Tab, Enter: Download opens the product page" poll 5 grep -qx 'http://www.halvex.com/Halvex2009.asp' "$opened"
+    key Escape
+    ended() { ! kill -0 "$pid" 2>/dev/null; }
+    if poll 5 ended; then
+        wait "$pid"
+        check "Escape closes the window: exit status 0" test $? = 0
+    else
+        failed=$((failed + 1)); echo "FAIL Escape closes the window"
+    fi
 else
     failed=$((failed + 1)); echo "FAIL the poster shows: $(head -c 300 "$work/err")"
 fi
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
+rm -f "$work/tmp/HWGVer.ini"
 
 # --- No frame on the screen: one line and status 1, never an invisible window --
 # The hint that once kept SDL's Wayland window from getting a surface.

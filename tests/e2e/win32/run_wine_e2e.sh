@@ -686,5 +686,35 @@ else
 fi
 end_case
 
+# --- 9. No temporary folder ---------------------------------------------------------
+
+# A TEMP and TMP longer than 260 characters: GetTempPathA answers 0. There is
+# then no marker path at all: a HWGVer.ini in the current folder (the medium's
+# root) neither silences the launcher nor is written; a tick says in one line
+# that the choice cannot be saved.
+new_case no_temp_folder "$d1024" en_US.UTF-8
+case_medium=$dir/medium
+cp -a "$medium/." "$case_medium"
+ln -sfn "$case_medium" "$prefix/dosdevices/m:"
+long_temp='C:\'$(printf 'a-temporary-folder-with-a-long-name\\%.0s' $(seq 8))
+for variable in TEMP TMP; do
+    in_case wine reg add 'HKCU\Environment' /v "$variable" /t REG_SZ /d "$long_temp" /f >/dev/null 2>&1
+done
+WINEPREFIX=$prefix wineserver -w
+printf 'planted\r\n' >"$case_medium/HWGVer.ini"
+launch
+if wait_window; then
+    pass "no temporary folder: a HWGVer.ini in the current folder does not silence the window"
+    click 17 342
+    sleep 0.5
+    check "no temporary folder: the tick says in one line that it cannot save" \
+        test "$(grep -c "^launcher: failed: cannot save the don't-show choice" "$dir/out.log")" = 1
+    check "no temporary folder: nothing is written in the current folder" \
+        test "$(cat "$case_medium/HWGVer.ini")" = $'planted\r'
+else
+    fail "no temporary folder: the window is shown" "$(tail -n 3 "$dir/out.log")"
+fi
+end_case
+
 echo "wine-e2e: $passed passed, $failed failed"
 ((failed == 0))
