@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Linux launcher on a Wayland compositor with no X display: weston from
 # Debian's packages, its X11 backend nested on an Xvfb that only the test
-# uses (to look at the screen and to move and click). The launcher is given
+# uses (to look at the screen and to send keys). The launcher is given
 # WAYLAND_DISPLAY and no DISPLAY.
 #
 # Usage: run_wayland_e2e.sh PATH_TO_LAUNCHER
