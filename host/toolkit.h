@@ -26,6 +26,9 @@ namespace host {
 // Twips per pixel at the 96 dots per inch the 1x art is drawn for.
 inline constexpr float kTwipsPerPixelAt96Dpi = 15;
 
+// True when every pixel of the picture has alpha 0xFF.
+bool All_Opaque(const std::vector<std::uint32_t>& argb);
+
 // A decoded picture. `argb` holds width * height pixels, row by row, as
 // 0xAARRGGBB; alpha 0 is a transparent pixel. Embedded pictures are known by
 // size before they are decoded (the engine decodes them when the window is
@@ -38,6 +41,9 @@ struct Picture {
     // Pixels of this picture per pixel of the 96-dpi design: 1 for the 1x
     // art, 2 for the 2x art. A picture's size in twips is the same at both.
     int scale = 1;
+    // Every pixel has alpha 0xFF (set where the pixels are made): drawn by
+    // copying rows instead of blending each pixel.
+    bool opaque = false;
 
     // The picture resampled to another size, kept for the next frame: a
     // window at 150 % draws the 2x art at three quarters on every frame.

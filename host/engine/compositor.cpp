@@ -58,7 +58,10 @@ void draw_pixels(const FrameView& frame, const Picture& picture, int left, int t
         const std::uint32_t* src = picture.argb.data() + static_cast<std::size_t>(y) * picture.width;
         std::uint32_t* dst =
             frame.pixels + static_cast<std::size_t>(y + top) * frame.stride + left;
-        for (int x = x0; x < x1; ++x) dst[x] = blend(src[x], dst[x]);
+        if (picture.opaque)
+            std::copy(src + x0, src + x1, dst + x0);
+        else
+            for (int x = x0; x < x1; ++x) dst[x] = blend(src[x], dst[x]);
     }
 }
 
@@ -142,8 +145,19 @@ void client_size(const FormState& form, int& width, int& height) {
     height = to_pixels(form.description().client_height, form.twips_per_pixel_y());
 }
 
+// True when the background picture alone covers every pixel of the frame.
+bool background_covers(const FormState& form, const FrameView& frame) {
+    const Picture& poster = *form.background();
+    if (!poster.opaque || poster.scale <= 0) return false;
+    const float twips_per_art_pixel = kTwipsPerPixelAt96Dpi / static_cast<float>(poster.scale);
+    return to_pixels(static_cast<float>(poster.width) * twips_per_art_pixel, form.twips_per_pixel_x()) >= frame.width &&
+           to_pixels(static_cast<float>(poster.height) * twips_per_art_pixel, form.twips_per_pixel_y()) >= frame.height;
+}
+
 void compose(FormState& form, const FrameView& frame) {
-    fill(frame, 0, 0, frame.width, frame.height, kOpaque | form.description().back_colour);
+    // The back colour shows only where the poster does not reach.
+    if (!background_covers(form, frame))
+        fill(frame, 0, 0, frame.width, frame.height, kOpaque | form.description().back_colour);
     draw(frame, form, *form.background(), 0, 0);
     for (const Control& c : form.controls()) {
         if (!c.Visible()) continue;

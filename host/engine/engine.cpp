@@ -117,6 +117,7 @@ bool Engine::Decode_Embedded_At(const PictureRef& picture, int scale, bool repor
     picture->height = decoded.height;
     picture->scale = scale;
     picture->argb = std::move(decoded.argb);
+    picture->opaque = All_Opaque(picture->argb);
     picture->resampled.reset();
     form_.mark_dirty();
     return true;

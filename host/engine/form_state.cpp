@@ -70,6 +70,13 @@ void Control::set_Value(std::int16_t value) {
     changed();
 }
 
+bool All_Opaque(const std::vector<std::uint32_t>& argb) {
+    // One pass without an early exit, which the compiler turns into wide AND instructions.
+    std::uint32_t every = 0xFFFFFFFFu;
+    for (const std::uint32_t pixel : argb) every &= pixel;
+    return (every >> 24) == 0xFF;
+}
+
 std::size_t FormDescription::index_of(std::string_view name) const {
     for (std::size_t i = 0; i < controls.size(); ++i)
         if (name == controls[i].name) return i;

@@ -69,6 +69,7 @@ Picture Resample(const Picture& source, int width, int height) {
             target.argb[static_cast<std::size_t>(y) * width + x] = out;
         }
     }
+    target.opaque = All_Opaque(target.argb);
     return target;
 }
 

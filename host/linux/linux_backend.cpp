@@ -139,18 +139,39 @@ host::ScreenMetrics LinuxBackend::Screen_Metrics() {
 
 bool LinuxBackend::To_Picture(SDL_Surface* decoded, host::Picture& picture) {
     if (decoded == nullptr) return false;
-    // Converting keeps a GIF's transparent colour as alpha 0.
+    if (decoded->format->palette == nullptr && decoded->w > 0 && decoded->h > 0) {
+        // Straight into the picture's own memory: a full-size poster is not
+        // converted into a surface first and copied again.
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(decoded->w) *
+                                          static_cast<std::size_t>(decoded->h));
+        sdl_.SDL_LockSurface(decoded);
+        const int converted = sdl_.SDL_ConvertPixels(decoded->w, decoded->h, decoded->format->format,
+                                                     decoded->pixels, decoded->pitch, SDL_PIXELFORMAT_ARGB8888,
+                                                     pixels.data(), decoded->w * 4);
+        sdl_.SDL_UnlockSurface(decoded);
+        if (converted == 0) {
+            picture.width = decoded->w;
+            picture.height = decoded->h;
+            picture.argb = std::move(pixels);
+            sdl_.SDL_FreeSurface(decoded);
+            return true;
+        }
+    }
+    // Palette pictures (GIF) go through a surface: converting keeps the
+    // transparent colour as alpha 0.
     SDL_Surface* argb = sdl_.SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
     sdl_.SDL_FreeSurface(decoded);
     if (argb == nullptr) return false;
     picture.width = argb->w;
     picture.height = argb->h;
-    picture.argb.resize(static_cast<std::size_t>(argb->w) * static_cast<std::size_t>(argb->h));
+    picture.argb.clear();
+    picture.argb.reserve(static_cast<std::size_t>(argb->w) * static_cast<std::size_t>(argb->h));
     sdl_.SDL_LockSurface(argb);
+    // Appended row by row: no zero-filling of memory about to be overwritten.
     for (int y = 0; y < argb->h; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(
             static_cast<const std::uint8_t*>(argb->pixels) + static_cast<std::ptrdiff_t>(y) * argb->pitch);
-        std::copy(row, row + argb->w, picture.argb.begin() + static_cast<std::ptrdiff_t>(y) * argb->w);
+        picture.argb.insert(picture.argb.end(), row, row + argb->w);
     }
     sdl_.SDL_UnlockSurface(argb);
     sdl_.SDL_FreeSurface(argb);

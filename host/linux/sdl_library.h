@@ -18,7 +18,7 @@ struct Sdl_Library {
     X(SDL_Init) X(SDL_Quit) X(SDL_SetHint) X(SDL_GetError) X(SDL_GetCurrentVideoDriver)     \
     X(SDL_GetDesktopDisplayMode) X(SDL_GetDisplayUsableBounds) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_ShowWindow) \
     X(SDL_SetWindowIcon) X(SDL_GetWindowSurface) X(SDL_UpdateWindowSurface)                 \
-    X(SDL_CreateRGBSurfaceWithFormatFrom) X(SDL_ConvertSurfaceFormat) X(SDL_FreeSurface)    \
+    X(SDL_CreateRGBSurfaceWithFormatFrom) X(SDL_ConvertSurfaceFormat) X(SDL_ConvertPixels) X(SDL_FreeSurface)    \
     X(SDL_LockSurface) X(SDL_UnlockSurface) X(SDL_UpperBlit) X(SDL_RWFromConstMem)          \
     X(SDL_CreateColorCursor) X(SDL_GetDefaultCursor) X(SDL_SetCursor) X(SDL_FreeCursor)     \
     X(SDL_WaitEvent) X(SDL_WaitEventTimeout) X(SDL_PollEvent) X(SDL_PeepEvents)           \

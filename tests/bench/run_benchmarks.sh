@@ -88,20 +88,28 @@ done
 # does at the time weighs on both alike; each run is timed from its start to
 # its exit (just after its first frame), 5 warm-up pairs not counted.
 # take_turns OUT LAUNCHER_COMMAND MINIMAL_COMMAND: the two commands (each a
-# string of words) take turns run by run, so that whatever else the machine
+# string of words, leading NAME=VALUE words setting its environment) take turns run by run, so that whatever else the machine
 # does at the time weighs on both alike; each run is timed from its start to
 # its exit (just after its first frame), 5 warm-up pairs not counted. OUT gets
 # "median mean min max" in ms, one line per command.
 take_turns() {
 python3 - "$runs" "$1" "$2" "$3" <<'PY'
-import subprocess, sys, time
+import os, subprocess, sys, time
 runs, out = int(sys.argv[1]), sys.argv[2]
-programs = [sys.argv[3].split(), sys.argv[4].split()]
+# Leading NAME=VALUE words are the command's environment, set without an
+# extra `env` process, which would cost its own exec.
+programs, environments = [], []
+for command in sys.argv[3:5]:
+    words = command.split()
+    settings = dict(w.split("=", 1) for w in words if "=" in w and not w.startswith("/"))
+    programs.append([w for w in words if not ("=" in w and not w.startswith("/"))])
+    environments.append({**os.environ, **settings})
 times = [[], []]
 for i in range(runs + 5):
     for k in ((0, 1) if i % 2 == 0 else (1, 0)):
         start = time.perf_counter()
-        subprocess.run(programs[k], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(programs[k], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       env=environments[k])
         if i >= 5:
             times[k].append((time.perf_counter() - start) * 1000)
 with open(out, "w") as f:
@@ -137,7 +145,7 @@ printf '  ratio %s (goal <= 1.2)\n' "$rss_ratio"
 
 echo "== 1c. At 2x (GDK_SCALE=2): first frame of 1480 x 714 against the minimal program showing the 2x poster"
 poster_2x=$source_dir/art/form/background_2x.jpg
-take_turns "$work/frame2x.txt" "env GDK_SCALE=2 $first_frame" "$minimal $poster_2x"
+take_turns "$work/frame2x.txt" "GDK_SCALE=2 $first_frame" "$minimal $poster_2x"
 read -r frame2x_launcher _ < <(sed -n 1p "$work/frame2x.txt")
 read -r frame2x_minimal _ < <(sed -n 2p "$work/frame2x.txt")
 frame2x_ratio=$(ratio "$frame2x_launcher" "$frame2x_minimal")
