@@ -135,8 +135,10 @@ void Engine::density_changed(float twips_per_pixel) {
     if (twips_per_pixel <= 0) return;
     form_.set_twips_per_pixel(twips_per_pixel, twips_per_pixel);
     density_known_ = true;
-    if (!window_open_) return;
-    for (const PictureRef& picture : form_.embedded_pictures()) Decode_Embedded(picture);
+    // Pictures already decoded follow the new art set; the others are
+    // decoded at it when their time comes.
+    for (const PictureRef& picture : form_.embedded_pictures())
+        if (!picture->argb.empty()) Decode_Embedded(picture);
     form_.mark_dirty();
 }
 
