@@ -12,6 +12,7 @@
 #include "host/linux/paths.h"
 #include "host/linux/picture_file.h"
 #include "host/linux/process_hygiene.h"
+#include "host/linux/wayland_seat.h"
 #include "host/engine/picture_limits.h"
 
 namespace linux_host {
@@ -99,6 +100,12 @@ bool LinuxBackend::Open_Display() {
     if (app_id != nullptr) {
         Set_Own_Variable("SDL_VIDEO_X11_WMCLASS", app_id);
         Set_Own_Variable("SDL_VIDEO_WAYLAND_WMCLASS", app_id);
+    }
+    if (std::getenv("WAYLAND_DISPLAY") != nullptr &&
+        (wanted_driver != nullptr ? std::string(wanted_driver) == "wayland" : wayland_only) &&
+        Check_Wayland_Seat() == Wayland_Seat::Missing) {
+        toolkit().Report_Failure("cannot open the display: the Wayland compositor offers no seat");
+        return false;
     }
     if (sdl_.SDL_Init(SDL_INIT_VIDEO) != 0) {
         toolkit().Report_Failure(std::string("cannot open the display: ") + sdl_.SDL_GetError());

@@ -133,5 +133,30 @@ launch
 check "the lock was released: the next start shows" poll 10 find_poster
 kill "$pid" 2>/dev/null
 
+# --- A compositor without a seat --------------------------------------------------
+# weston's headless backend offers no seat (no pointer, no keyboard); SDL's
+# Wayland driver would die in SDL_Init there. The launcher says so and ends.
+XDG_RUNTIME_DIR=$work/run weston --backend=headless-backend.so --width=1024 --height=768 \
+    --socket=wayland-e2e-seatless --idle-time=0 >"$work/headless.log" 2>&1 &
+pids+=($!)
+if poll 15 test -S "$work/run/wayland-e2e-seatless"; then
+    (cd "$work/medium" && exec env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work/home" \
+        TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=wayland-e2e-seatless LC_ALL=C \
+        "$launcher") 2>"$work/err" &
+    pid=$!
+    pids+=("$pid")
+    if poll 10 exited; then
+        wait "$pid"
+        status=$?
+        check "no seat: the launcher ends with status 1 (got $status), not a crash" test "$status" = 1
+        check "no seat: one line says why" \
+            test "$(grep -c '^launcher: failed: cannot open the display: the Wayland compositor offers no seat' "$work/err")" = 1
+    else
+        failed=$((failed + 1)); echo "FAIL no seat: still running"
+    fi
+else
+    failed=$((failed + 1)); echo "FAIL no seat: weston's headless backend did not start"
+fi
+
 echo "wayland-e2e: $passed passed, $failed failed"
 ((failed == 0))
