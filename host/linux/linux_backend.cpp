@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 
 #include "art/embedded_art.h"
@@ -250,7 +251,7 @@ bool LinuxBackend::Open_Window(const host::WindowPlacement& placement) {
     if (!Open_Display()) return false;
     window_ = sdl_.SDL_CreateWindow(placement.caption, placement.left, placement.top,
                                     placement.client_width, placement.client_height,
-                                    SDL_WINDOW_HIDDEN);
+                                    SDL_WINDOW_HIDDEN | (wayland_ ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
     if (window_ == nullptr) {
         toolkit().Report_Failure(std::string("cannot create the window: ") + sdl_.SDL_GetError());
         return false;
@@ -266,6 +267,7 @@ bool LinuxBackend::Open_Window(const host::WindowPlacement& placement) {
             if (sdl_.SDL_PeepEvents(&seen, 1, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0) break;
             sdl_.SDL_WaitEventTimeout(nullptr, 10);
         }
+        Follow_Output_Scale();
     }
     return true;
 }
@@ -305,6 +307,7 @@ bool LinuxBackend::Present(host::FormState& form, std::string& error) {
         error = "no window";
         return false;
     }
+    if (texture_ != nullptr) return Present_Through_Texture(form, error);
     SDL_Surface* target = sdl_.SDL_GetWindowSurface(window_);
     if (target == nullptr) {
         error = std::string("no window surface: ") + sdl_.SDL_GetError();
@@ -336,6 +339,51 @@ bool LinuxBackend::Present(host::FormState& form, std::string& error) {
     return true;
 }
 
+void LinuxBackend::Follow_Output_Scale() {
+    // A Wayland window is sized in the compositor's logical pixels; on an
+    // output of scale 2 it has twice as many real ones. The form is laid out
+    // at that density (the 2x art, twice the pixels), pointer positions,
+    // which SDL gives in logical pixels, are scaled to match, and frames go
+    // through a texture of the real size: SDL's own window surface would be
+    // enlarged once more.
+    int points_w = 0, points_h = 0, pixels_w = 0, pixels_h = 0;
+    sdl_.SDL_GetWindowSize(window_, &points_w, &points_h);
+    sdl_.SDL_GetWindowSizeInPixels(window_, &pixels_w, &pixels_h);
+    if (points_w <= 0 || pixels_w <= 0 || pixels_h <= 0) return;
+    const float ratio = static_cast<float>(pixels_w) / static_cast<float>(points_w);
+    if (ratio == pointer_scale_) return;
+    pointer_scale_ = ratio;
+    if (renderer_ == nullptr) renderer_ = sdl_.SDL_CreateRenderer(window_, -1, 0);
+    if (texture_ != nullptr) sdl_.SDL_DestroyTexture(texture_);
+    texture_ = renderer_ != nullptr ? sdl_.SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                                              SDL_TEXTUREACCESS_STREAMING, pixels_w, pixels_h)
+                                    : nullptr;
+    texture_w_ = pixels_w;
+    texture_h_ = pixels_h;
+    input().density_changed(host::kTwipsPerPixelAt96Dpi / ratio);
+}
+
+bool LinuxBackend::Present_Through_Texture(host::FormState& form, std::string& error) {
+    int width = 0;
+    int height = 0;
+    host::client_size(form, width, height);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (sdl_.SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
+        error = std::string("no texture: ") + sdl_.SDL_GetError();
+        return false;
+    }
+    host::compose(form, host::FrameView{static_cast<std::uint32_t*>(pixels), std::min(width, texture_w_),
+                                        std::min(height, texture_h_), pitch / 4});
+    sdl_.SDL_UnlockTexture(texture_);
+    if (sdl_.SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) {
+        error = std::string("the frame did not reach the screen: ") + sdl_.SDL_GetError();
+        return false;
+    }
+    sdl_.SDL_RenderPresent(renderer_);
+    return true;
+}
+
 void LinuxBackend::Set_Cursor(host::Cursor cursor) {
     // The arrow is SDL's default pointer; nothing needs creating for it.
     SDL_Cursor* shape = cursor == host::Cursor::Hand ? hand_ : sdl_.SDL_GetDefaultCursor();
@@ -350,23 +398,25 @@ void LinuxBackend::Handle(const SDL_Event& event) {
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) in.close_requested();
             // Shown and moved count too: a Wayland compositor may map the
             // window after its first frames and show none of them.
+            // A move to an output of another scale shows as a new size in pixels.
+            if (wayland_ && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Follow_Output_Scale();
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_MOVED)
                 in.exposed();
             break;
         case SDL_MOUSEMOTION:
-            in.pointer_moved(event.motion.x, event.motion.y, Buttons_Held(event.motion.state),
+            in.pointer_moved(Pixels(event.motion.x), Pixels(event.motion.y), Buttons_Held(event.motion.state),
                              Shift_State(sdl_.SDL_GetModState()));
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (const std::int16_t button = Button_Of(event.button.button))
-                in.button_pressed(button, event.button.x, event.button.y,
+                in.button_pressed(button, Pixels(event.button.x), Pixels(event.button.y),
                                   Shift_State(sdl_.SDL_GetModState()));
             break;
         case SDL_MOUSEBUTTONUP:
             if (const std::int16_t button = Button_Of(event.button.button))
-                in.button_released(button, event.button.x, event.button.y,
+                in.button_released(button, Pixels(event.button.x), Pixels(event.button.y),
                                    Shift_State(sdl_.SDL_GetModState()));
             break;
         case SDL_KEYDOWN:

@@ -48,6 +48,10 @@ private:
     bool Decode(const void* bytes, std::size_t size, host::Picture& picture);
     SDL_Surface* Surface_Of(host::Picture& picture);
     void Handle(const SDL_Event& event);
+    void Follow_Output_Scale();
+    bool Present_Through_Texture(host::FormState& form, std::string& error);
+    // SDL's pointer positions (logical pixels on Wayland) in window pixels.
+    int Pixels(int logical) const { return static_cast<int>(static_cast<float>(logical) * pointer_scale_); }
 
     Single_Instance_Lock instance_lock_;
     Sdl_Library sdl_;
@@ -55,6 +59,11 @@ private:
     bool display_failed_ = false;
     bool wayland_ = false;
     float scale_ = 0;  // the desktop's scale, once asked (0: not yet)
+    float pointer_scale_ = 1;  // window pixels per SDL pointer unit
+    // Frames of a Wayland window on a scaled output (see Follow_Output_Scale).
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int texture_w_ = 0, texture_h_ = 0;
     SDL_Window* window_ = nullptr;
     SDL_Cursor* hand_ = nullptr;
     host::Frame frame_;

@@ -133,6 +133,36 @@ launch
 check "the lock was released: the next start shows" poll 10 find_poster
 kill "$pid" 2>/dev/null
 
+# --- An output of scale 2 -------------------------------------------------------------
+# A second weston on a larger Xvfb, its output 1024 x 768 logical pixels at
+# scale 2 (2048 x 1536 real ones). The window follows the output's scale: the
+# 2x poster lies on the screen byte for byte, not the 1x one enlarged.
+for ((m = n + 1; m < 220; m++)); do [[ -e /tmp/.X$m-lock || -e /tmp/.X11-unix/X$m ]] || break; done
+Xvfb ":$m" -screen 0 2200x1600x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+if poll 10 env DISPLAY=":$m" xdotool getdisplaygeometry >/dev/null 2>&1; then
+    XDG_RUNTIME_DIR=$work/run DISPLAY=":$m" weston --backend=x11-backend.so --width=1024 --height=768 \
+        --scale=2 --socket=wayland-e2e-scaled --idle-time=0 >"$work/scaled.log" 2>&1 &
+    pids+=($!)
+    poll 15 test -S "$work/run/wayland-e2e-scaled" && sleep 3
+    (cd "$work/medium" && exec env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work/home" \
+        TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=wayland-e2e-scaled LC_ALL=C \
+        "$launcher") 2>"$work/err" &
+    pid=$!
+    pids+=("$pid")
+    /usr/bin/convert "$repo/art/form/background_2x.jpg" -depth 8 rgb:"$work/poster_2x.rgb"
+    sharp_poster() {
+        DISPLAY=":$m" /usr/bin/import -window root -depth 8 rgb:"$work/shot2.rgb" 2>/dev/null &&
+            python3 "$here/find_in_shot.py" "$work/shot2.rgb" 2200 1600 "$work/poster_2x.rgb" 1480 >/dev/null
+    }
+    check "scale 2: the 2x poster, pixel for pixel" poll 15 sharp_poster
+    check "scale 2: no report line" test ! -s "$work/err"
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+else
+    failed=$((failed + 1)); echo "FAIL scale 2: no second Xvfb"
+fi
+
 # --- A compositor without a seat --------------------------------------------------
 # weston's headless backend offers no seat (no pointer, no keyboard); SDL's
 # Wayland driver would die in SDL_Init there. The launcher says so and ends.
