@@ -1,36 +1,21 @@
 #include "host/linux/atk_library.h"
 
-#include <dlfcn.h>
+#include "host/linux/shared_library.h"
 
 namespace linux_host {
 
-namespace {
-
-void* Open(const char* soname, std::string& error) {
-    void* handle = ::dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
-    if (handle == nullptr) error = ::dlerror();
-    return handle;
-}
-
-}  // namespace
-
 bool Atk_Library::load(std::string& error) {
     if (bridge_ != nullptr) return true;
-    glib_ = Open("libglib-2.0.so.0", error);
+    glib_ = Open_Library("libglib-2.0.so.0", error);
     if (glib_ == nullptr) return false;
-    gobject_ = Open("libgobject-2.0.so.0", error);
+    gobject_ = Open_Library("libgobject-2.0.so.0", error);
     if (gobject_ == nullptr) return false;
-    atk_ = Open("libatk-1.0.so.0", error);
+    atk_ = Open_Library("libatk-1.0.so.0", error);
     if (atk_ == nullptr) return false;
-    void* bridge = Open("libatk-bridge-2.0.so.0", error);
+    void* bridge = Open_Library("libatk-bridge-2.0.so.0", error);
     if (bridge == nullptr) return false;
     bool complete = true;
-#define LAUNCHER_RESOLVE(library, name)                                          \
-    name = reinterpret_cast<decltype(name)>(::dlsym(library, #name));          \
-    if (name == nullptr) {                                                      \
-        error = "missing " #name;                                               \
-        complete = false;                                                       \
-    }
+#define LAUNCHER_RESOLVE(library, name) complete = Bind_Function(library, #name, name, error) && complete;
 #define LAUNCHER_RESOLVE_GLIB(name) LAUNCHER_RESOLVE(glib_, name)
 #define LAUNCHER_RESOLVE_GOBJECT(name) LAUNCHER_RESOLVE(gobject_, name)
 #define LAUNCHER_RESOLVE_ATK(name) LAUNCHER_RESOLVE(atk_, name)

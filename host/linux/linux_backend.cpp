@@ -87,13 +87,16 @@ bool LinuxBackend::Open_Display() {
         toolkit().Report_Failure("cannot load SDL2: " + error);
         return false;
     }
+    // SDL takes Wayland when asked for it by name, or when it is the only
+    // display there is.
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    const bool wayland_expected =
+        requested != nullptr ? std::string(requested) == "wayland"
+                             : std::getenv("WAYLAND_DISPLAY") != nullptr && std::getenv("DISPLAY") == nullptr;
     // Software frames only: probing OpenGL would cost more than the window.
     // Wayland is the exception: SDL's Wayland driver has no software window
     // surface of its own and gives none while the hint says "0".
-    const char* wanted_driver = std::getenv("SDL_VIDEODRIVER");
-    const bool wayland_only = std::getenv("WAYLAND_DISPLAY") != nullptr && std::getenv("DISPLAY") == nullptr;
-    if (!(wanted_driver != nullptr ? std::string(wanted_driver) == "wayland" : wayland_only))
-        sdl_.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!wayland_expected) sdl_.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     sdl_.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window's class and app id name the product for the desktop's task
     // bar and window rules; SDL 2 reads them from the environment only.
@@ -102,9 +105,7 @@ bool LinuxBackend::Open_Display() {
         Set_Own_Variable("SDL_VIDEO_X11_WMCLASS", app_id);
         Set_Own_Variable("SDL_VIDEO_WAYLAND_WMCLASS", app_id);
     }
-    if (std::getenv("WAYLAND_DISPLAY") != nullptr &&
-        (wanted_driver != nullptr ? std::string(wanted_driver) == "wayland" : wayland_only) &&
-        Check_Wayland_Seat() == Wayland_Seat::Missing) {
+    if (wayland_expected && Check_Wayland_Seat() == Wayland_Seat::Missing) {
         toolkit().Report_Failure("cannot open the display: the Wayland compositor offers no seat");
         return false;
     }
@@ -116,7 +117,6 @@ bool LinuxBackend::Open_Display() {
     // can see or close. Only a driver asked for by name may do that.
     const char* driver = sdl_.SDL_GetCurrentVideoDriver();
     const std::string name = driver != nullptr ? driver : "";
-    const char* requested = std::getenv("SDL_VIDEODRIVER");
     if ((name == "offscreen" || name == "dummy") && (requested == nullptr || name != requested)) {
         toolkit().Report_Failure("cannot open the display: no display is available");
         sdl_.SDL_Quit();

@@ -2,7 +2,6 @@
 
 #include <windowsx.h>
 
-#include <string_view>
 
 #include "host/win32/dpi_awareness.h"
 #include "host/win32/marker_file.h"
@@ -17,14 +16,6 @@ constexpr const char* kWindowClass = "HalvexWebGuard2009LauncherWindow";
 // and a fixed frame (nothing in the program reacts to a change of size).
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kWindowExStyle = 0;
-
-// Resources carry the art's catalog names in capitals ("BACKGROUND_2X").
-std::string resource_name(const std::string& name) {
-    std::string upper = name;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
 
 std::int16_t buttons_held(WPARAM wparam) {
     std::int16_t held = 0;
@@ -213,7 +204,8 @@ RECT Win32Backend::outer_rect_at(int left, int top, int client_width, int client
 
 bool Win32Backend::Decode_Embedded(const std::string& name, host::Picture& picture,
                                    std::string& error) {
-    HRSRC found = FindResourceA(instance_, resource_name(name).c_str(), RT_RCDATA);
+    // Resources carry the catalog's names; FindResourceA ignores their case.
+    HRSRC found = FindResourceA(instance_, name.c_str(), RT_RCDATA);
     HGLOBAL loaded = found != nullptr ? LoadResource(instance_, found) : nullptr;
     const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
     if (bytes == nullptr) {

@@ -140,6 +140,13 @@ EOF
     temp_dir=$prefix/$temp_rel
 }
 
+# own_medium: the case's own copy of the medium on M:, for a case that changes it.
+own_medium() {
+    case_medium=$dir/medium
+    cp -a "$medium/." "$case_medium"
+    ln -sfn "$case_medium" "$prefix/dosdevices/m:"
+}
+
 in_case() {  # in_case COMMAND...: runs a command in the case's prefix and locale
     env WINEPREFIX="$prefix" DISPLAY="$disp" LC_ALL="$loc" PATH="$dir/bin:$PATH" "$@"
 }
@@ -650,9 +657,7 @@ end_case
 # cap, which a system decoder would otherwise decode into 100 MB). Both are
 # refused before decoding, like a missing picture.
 new_case huge_pictures "$d1024" en_US.UTF-8
-case_medium=$dir/medium
-cp -a "$medium/." "$case_medium"
-ln -sfn "$case_medium" "$prefix/dosdevices/m:"
+own_medium
 claim_size() {  # claim_size JPEG PIXELS: a square frame of that many pixels a side
     python3 - "$1" "$2" <<'PY'
 import sys
@@ -693,9 +698,7 @@ end_case
 # root) neither silences the launcher nor is written; a tick says in one line
 # that the choice cannot be saved.
 new_case no_temp_folder "$d1024" en_US.UTF-8
-case_medium=$dir/medium
-cp -a "$medium/." "$case_medium"
-ln -sfn "$case_medium" "$prefix/dosdevices/m:"
+own_medium
 long_temp='C:\'$(printf 'a-temporary-folder-with-a-long-name\\%.0s' $(seq 8))
 for variable in TEMP TMP; do
     in_case wine reg add 'HKCU\Environment' /v "$variable" /t REG_SZ /d "$long_temp" /f >/dev/null 2>&1
