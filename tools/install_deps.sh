@@ -18,6 +18,8 @@ if [ "${1:-test}" = test ]; then
          libxi6:arm64 libxrandr2:arm64 libxfixes3:arm64 libxss1:arm64 libxkbcommon0:arm64
          libglib2.0-dev:arm64 libatk1.0-dev:arm64 libatk-bridge2.0-dev:arm64 libdbus-1-dev:arm64
          libsdl2-dev:arm64 libsdl2-image-dev:arm64 libsdl2-2.0-0:arm64 libsdl2-image-2.0-0:arm64)
+  # The medium's licences folder is made from these packages' copyright files.
+  want+=(libjpeg62-turbo libpng16-16 libgif7 zlib1g gcc-12-base)
 fi
 
 missing=()
