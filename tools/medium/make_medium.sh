@@ -47,7 +47,7 @@ install -D -m 755 "$program" "$medium/linux/x86_64/launcher"
 if [[ -f $arm64_program ]]; then
     install -D -m 755 "$arm64_program" "$medium/linux/aarch64/launcher"
 else
-    echo "make_medium: no aarch64 program (no aarch64-linux-gnu-g++ to build it): the medium has none"
+    echo "make_medium: no aarch64 program at $arm64_program (the linux-arm64 preset needs aarch64-linux-gnu-g++): the medium has none"
 fi
 install -m 755 "$repo/art/medium/autorun" "$medium/autorun"
 bash "$repo/tools/medium/licenses.sh" "$medium/licenses"

@@ -109,6 +109,29 @@ for file in "$medium"/licenses/*; do
 done
 report licenses "$why"
 
+# --- a build folder without the aarch64 program still makes a medium ----------------
+partial=$WORK_ROOT/build-without-aarch64
+mkdir -p "$partial/win32" "$partial/linux" "$WORK_ROOT/uname-aarch64-only"
+cp "$build/win32/launcher.exe" "$partial/win32/"
+cp "$build/linux/launcher" "$partial/linux/"
+printf '#!/bin/sh\necho aarch64\n' >"$WORK_ROOT/uname-aarch64-only/uname"
+chmod 755 "$WORK_ROOT/uname-aarch64-only/uname"
+why=
+if ! out=$(bash "$repo/tools/medium/make_medium.sh" "$repo" "$partial" 2>&1); then
+    why+="make_medium.sh failed: $(tail -c 300 <<<"$out"); "
+else
+    [[ $(grep -c '^make_medium: no aarch64 program' <<<"$out") == 1 ]] || why+="no one line about the missing aarch64 program; "
+    [[ -x $partial/medium/linux/x86_64/launcher && ! -e $partial/medium/linux/aarch64 ]] ||
+        why+="the medium does not hold the x86-64 program alone; "
+    [[ -s $partial/medium.iso ]] || why+="no image; "
+    # Its autorun on an aarch64 machine: one line, status 1, nothing started.
+    said=$(cd / && env -i PATH="$WORK_ROOT/uname-aarch64-only:/usr/bin:/bin" "$partial/medium/autorun" 2>&1)
+    status=$?
+    [[ $status == 1 && $said == "autorun: this medium has no launcher for this machine (aarch64)" ]] ||
+        why+="its autorun on aarch64 ended with $status saying '$said'; "
+fi
+report medium_without_aarch64 "$why"
+
 xvfb_for 1024x768 || { report xvfb "no Xvfb could be started"; exit 1; }
 export DISPLAY=$DISPLAY_FOR
 
