@@ -126,10 +126,13 @@ case_same_pixels_at_dpi() {  # DPI
 }
 
 # A tick on the box writes the marker (its bytes and owner-only mode), and
-# the next start of the aarch64 program is silenced by it before any window.
+# the next start of the aarch64 program is silenced by it without touching
+# the display.
 case_tick() {
     local m=$CASE_DIR/tmp/HWGVer.ini
     start aarch64
+    # The X server's log names the clients' processes: this start is there.
+    connected_to_display "$LAST_PID" || fail "the X server's log has no client of pid $LAST_PID"
     click_at 17 342
     poll 10 test -f "$m" || fail "no marker after the tick"
     cmp -s "$m" <(printf 'HWG2009\r\n') || fail "the marker holds '$(od -An -c "$m" | tr -s ' ')'"
@@ -140,6 +143,7 @@ case_tick() {
     [[ $EXIT_STATUS == 0 ]] || fail "the start after the tick ended with $EXIT_STATUS"
     grep -q '^launcher: not shown: .*HWGVer.ini' "$LAST_ERR" ||
         fail "no \"not shown\" line for the marker: $(head -c 300 "$LAST_ERR")"
+    ! connected_to_display "$LAST_PID" || fail "the silenced start connected to the X server"
 }
 
 case_escape() {
