@@ -40,10 +40,36 @@ trap 'stop_all_xvfb; [[ ${KEEP_E2E_SCRATCH:-0} == 1 ]] || rm -rf "$WORK_ROOT"' E
 trap 'exit 130' INT TERM
 
 # lib.sh's launch starts one program file: this one hands the aarch64 program
-# to qemu-user, with the system's arm64 libraries (multiarch, under /).
+# to qemu-user, with the system's arm64 libraries (multiarch, under /). A
+# program with SDL and the picture decoders linked in runs where the system's
+# arm64 copies of them are hidden (a mount namespace of its own, /dev/null
+# bound over each); one that still opens the system's SDL by name runs with them.
+hidden=()
+if ! grep -qa 'libSDL2-2\.0\.so\.0' "$ARM64_LAUNCHER"; then
+    for library in /usr/lib/aarch64-linux-gnu/lib{SDL2,SDL2_image,jpeg,png16,gif}[-.]*so*; do
+        [[ -e $library ]] && hidden+=("$library")
+    done
+fi
 ARM64_RUNNER=$WORK_ROOT/launcher-under-qemu
-printf '#!/bin/sh\nexec %q -L / %q "$@"\n' "$QEMU" "$ARM64_LAUNCHER" >"$ARM64_RUNNER"
-chmod 755 "$ARM64_RUNNER"
+{
+    echo '#!/bin/sh'
+    if ((${#hidden[@]})); then
+        printf 'exec unshare --mount --propagation private %q "$@"\n' "$WORK_ROOT/launcher-hiding-libraries"
+    else
+        printf 'exec %q -L / %q "$@"\n' "$QEMU" "$ARM64_LAUNCHER"
+    fi
+} >"$ARM64_RUNNER"
+{
+    echo '#!/bin/sh'
+    for library in "${hidden[@]}"; do printf 'mount --bind /dev/null %q || exit 97\n' "$library"; done
+    printf 'exec %q -L / %q "$@"\n' "$QEMU" "$ARM64_LAUNCHER"
+} >"$WORK_ROOT/launcher-hiding-libraries"
+chmod 755 "$ARM64_RUNNER" "$WORK_ROOT/launcher-hiding-libraries"
+if ((${#hidden[@]})); then
+    echo "arm64-e2e: the system's arm64 SDL2, SDL2_image, libjpeg, libpng and giflib hidden (${#hidden[@]} files)"
+else
+    echo "arm64-e2e: the aarch64 program opens the system's SDL2 by name: run with it"
+fi
 
 failed=0
 
