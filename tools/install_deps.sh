@@ -14,7 +14,7 @@ if [ "${1:-test}" = test ]; then
   # at run time; the arm64 headers and pkg-config files of what it is
   # compiled against (multiarch, read through aarch64-linux-gnu-pkg-config).
   # The libsdl2 packages serve the program as long as it opens the system's SDL.
-  want+=(g++-aarch64-linux-gnu qemu-user libc6:arm64 libx11-6:arm64 libxext6:arm64 libxcursor1:arm64
+  want+=(g++-aarch64-linux-gnu qemu-user pkgconf:arm64 libc6:arm64 libx11-6:arm64 libxext6:arm64 libxcursor1:arm64
          libxi6:arm64 libxrandr2:arm64 libxfixes3:arm64 libxss1:arm64 libxkbcommon0:arm64
          libglib2.0-dev:arm64 libatk1.0-dev:arm64 libatk-bridge2.0-dev:arm64 libdbus-1-dev:arm64
          libsdl2-dev:arm64 libsdl2-image-dev:arm64 libsdl2-2.0-0:arm64 libsdl2-image-2.0-0:arm64)
