@@ -20,6 +20,7 @@ if [ "${1:-test}" = test ]; then
          libsdl2-dev:arm64 libsdl2-image-dev:arm64 libsdl2-2.0-0:arm64 libsdl2-image-2.0-0:arm64)
   # The medium's licences folder is made from these packages' copyright files.
   want+=(libjpeg62-turbo libpng16-16 libgif7 zlib1g gcc-12-base)
+  want+=(file)  # the e2e tests tell the machine of each program by its header
 fi
 
 missing=()
