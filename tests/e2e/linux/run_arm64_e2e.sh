@@ -181,6 +181,15 @@ case_escape() {
     (($(visible_windows) == 0)) || fail "a window stays after Escape"
 }
 
+# A medium's program stays small: under 4 MiB with everything it carries.
+size=$(stat -c %s "$ARM64_LAUNCHER")
+if ((size < 4 * 1024 * 1024)); then
+    echo "PASS size_under_4_MiB: $size bytes"
+else
+    echo "FAIL size_under_4_MiB: $size bytes"
+    failed=$((failed + 1))
+fi
+
 arm64_case poster_same_pixels 1024x768 case_same_pixels away -
 arm64_case download_hover_same_pixels 1024x768 case_same_pixels 590 328
 # The 2x art, and the 1x art resampled to 150 % by the area filter.
