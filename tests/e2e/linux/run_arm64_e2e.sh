@@ -52,7 +52,7 @@ if ! grep -qa 'libSDL2-2\.0\.so\.0' "$ARM64_LAUNCHER"; then
 fi
 ARM64_RUNNER=$WORK_ROOT/launcher-under-qemu
 {
-    echo '#!/bin/sh'
+    echo '#!/bin/bash'
     if ((${#hidden[@]})); then
         printf 'exec unshare --mount --propagation private %q "$@"\n' "$WORK_ROOT/launcher-hiding-libraries"
     else
@@ -60,7 +60,7 @@ ARM64_RUNNER=$WORK_ROOT/launcher-under-qemu
     fi
 } >"$ARM64_RUNNER"
 {
-    echo '#!/bin/sh'
+    echo '#!/bin/bash'
     for library in "${hidden[@]}"; do printf 'mount --bind /dev/null %q || exit 97\n' "$library"; done
     printf 'exec %q -L / %q "$@"\n' "$QEMU" "$ARM64_LAUNCHER"
 } >"$WORK_ROOT/launcher-hiding-libraries"
