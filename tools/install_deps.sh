@@ -9,6 +9,18 @@ if [ "${1:-test}" = test ]; then
   want+=(libgtest-dev libgmock-dev mingw-w64 wine wine32:i386 xorriso hyperfine clang
          libclang-rt-14-dev llvm locales time python3 x11-xserver-utils openbox dbus-x11 weston
          python3-pyatspi at-spi2-core dbus-daemon dbus-bin)
+  # The Linux program for 64-bit ARM: Debian's cross compiler, qemu-user to
+  # run it, the arm64 C library and the X11 client libraries its window loads
+  # at run time; the arm64 headers and pkg-config files of what it is
+  # compiled against (multiarch, read through aarch64-linux-gnu-pkg-config).
+  # The libsdl2 packages serve the program as long as it opens the system's SDL.
+  want+=(g++-aarch64-linux-gnu qemu-user pkgconf:arm64 libc6:arm64 libx11-6:arm64 libxext6:arm64 libxcursor1:arm64
+         libxi6:arm64 libxrandr2:arm64 libxfixes3:arm64 libxss1:arm64 libxkbcommon0:arm64
+         libglib2.0-dev:arm64 libatk1.0-dev:arm64 libatk-bridge2.0-dev:arm64 libdbus-1-dev:arm64
+         libsdl2-dev:arm64 libsdl2-image-dev:arm64 libsdl2-2.0-0:arm64 libsdl2-image-2.0-0:arm64)
+  # The medium's licences folder is made from these packages' copyright files.
+  want+=(libjpeg62-turbo libpng16-16 libgif7 zlib1g gcc-12-base)
+  want+=(file)  # the e2e tests tell the machine of each program by its header
 fi
 
 missing=()
@@ -23,10 +35,12 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "run as root (apt-get is needed for: ${missing[*]})" >&2
   exit 1
 fi
-if printf '%s\n' "${missing[@]}" | grep -q ':i386$' &&
-   ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
-fi
+for arch in i386 arm64; do
+  if printf '%s\n' "${missing[@]}" | grep -q ":$arch\$" &&
+     ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    dpkg --add-architecture "$arch"
+  fi
+done
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq "${missing[@]}" >/dev/null
+apt-get -o DPkg::Lock::Timeout=900 update -qq
+apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${missing[@]}" >/dev/null

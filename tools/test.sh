@@ -8,9 +8,11 @@ cd "$(dirname "$0")/.."
 bash tools/install_deps.sh test
 jobs=$(nproc)
 
-echo "== Windows program and its medium"
+echo "== Windows program, the Linux program for 64-bit ARM, and the medium"
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j"$jobs"
+cmake --preset linux-arm64 >/dev/null
+cmake --build --preset linux-arm64 -j"$jobs"
 bash tools/medium/make_medium.sh
 
 echo "== Unit and host tests under the sanitizers"

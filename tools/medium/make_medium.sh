@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Lays out the distribution medium and its ISO 9660 image:
-#   BUILD/medium/      launcher.exe and autorun.inf for Windows; launcher (the
-#                      Linux program) and autorun for Linux desktops; Lumar/
-#                      with the exit tab pictures at 1x and 2x
+#   BUILD/medium/      launcher.exe and autorun.inf for Windows; autorun for
+#                      Linux desktops, which starts linux/x86_64/launcher or
+#                      linux/aarch64/launcher, the Linux programs, by the
+#                      machine; licenses/ with the notices of what the
+#                      programs are built from; Lumar/ with the exit tab
+#                      pictures at 1x and 2x
 #   BUILD/medium.iso   the same folder as a CD image (Joliet + Rock Ridge, which
-#                      keeps autorun and launcher executable)
+#                      keeps autorun and the launchers executable)
 # Usage: make_medium.sh [REPO_ROOT] [BUILD_DIR]
 # REPO_ROOT defaults to this script's repository, BUILD_DIR to REPO_ROOT/build.
-# The Windows and Linux programs are built with the win32 and linux presets
-# when missing.
+# The Windows and Linux programs are built with the win32, linux and
+# linux-arm64 presets when missing; without the aarch64 cross compiler the
+# medium is made without the aarch64 program, and says so in one line.
 set -euo pipefail
 
 repo=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
@@ -17,6 +21,7 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)
 exe=$build/win32/launcher.exe
 program=$build/linux/launcher
+arm64_program=$build/linux-arm64/launcher
 
 if [[ ! -f $exe ]]; then
     echo "make_medium: $exe missing, building the win32 preset"
@@ -26,6 +31,10 @@ if [[ ! -f $program ]]; then
     echo "make_medium: $program missing, building the linux preset"
     (cd "$repo" && cmake --preset linux >/dev/null && cmake --build --preset linux --target launcher)
 fi
+if [[ ! -f $arm64_program ]] && command -v aarch64-linux-gnu-g++ >/dev/null; then
+    echo "make_medium: $arm64_program missing, building the linux-arm64 preset"
+    (cd "$repo" && cmake --preset linux-arm64 >/dev/null && cmake --build --preset linux-arm64)
+fi
 
 medium=$build/medium
 rm -rf "$medium"
@@ -33,8 +42,15 @@ mkdir -p "$medium/Lumar"
 cp "$exe" "$medium/launcher.exe"
 # Windows reads autorun.inf in either line ending; write CR LF as it expects.
 sed 's/\r$//; s/$/\r/' "$repo/art/medium/autorun.inf" > "$medium/autorun.inf"
-install -m 755 "$program" "$medium/launcher"
+# One folder per machine, named as uname -m names it; autorun picks one.
+install -D -m 755 "$program" "$medium/linux/x86_64/launcher"
+if [[ -f $arm64_program ]]; then
+    install -D -m 755 "$arm64_program" "$medium/linux/aarch64/launcher"
+else
+    echo "make_medium: no aarch64 program at $arm64_program (the linux-arm64 preset needs aarch64-linux-gnu-g++): the medium has none"
+fi
 install -m 755 "$repo/art/medium/autorun" "$medium/autorun"
+bash "$repo/tools/medium/licenses.sh" "$medium/licenses"
 # The medium's pictures, at 1x and 2x, as art/catalog.txt lists them.
 while read -r kind _ one two _; do
     [[ $kind == medium ]] || continue
@@ -54,7 +70,7 @@ else
     mkiso=(xorriso -as mkisofs)
 fi
 # -r: Rock Ridge with the files owned by root, readable by all, and the
-# executable bit kept where it is set (autorun, launcher).
+# executable bit kept where it is set (autorun, the launchers).
 if ! out=$("${mkiso[@]}" -quiet -J -r -V HWG2009 -o "$build/medium.iso" "$medium" 2>&1); then
     echo "$out" >&2
     exit 1
