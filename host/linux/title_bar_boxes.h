@@ -3,9 +3,8 @@
 //
 // SDL offers no such setting. The window manager is asked through the
 // window's _MOTIF_WM_HINTS (functions: move and close; decorations: border,
-// title and window menu), which xfwm4, mutter, KWin, Metacity and most
-// others honour. Some ignore part of it: openbox keeps its minimise action
-// whatever the hints say. Wayland has nothing to ask with: xdg-decoration
+// title and window menu), which xfwm4 honours. Some ignore part of it:
+// openbox keeps its minimise action whatever the hints say. Wayland has nothing to ask with: xdg-decoration
 // and libdecor choose server or client decorations, not which boxes show.
 #pragma once
 
