@@ -610,11 +610,23 @@ case_leave_from_button() {
 case_title_bar_boxes() {  # WINDOW_MANAGER
     command -v "$1" >/dev/null || skip "$1 is not installed"
     command -v xprop >/dev/null || skip "xprop is missing (x11-utils)"
-    local wm_pid
-    case $1 in
-        openbox) openbox --sm-disable >"$CASE_DIR/wm.log" 2>&1 & wm_pid=$! ;;
-        xfwm4) xfwm4 --compositor=off --sm-client-disable >"$CASE_DIR/wm.log" 2>&1 & wm_pid=$! ;;
-    esac
+    local wm_pid bus=unix:path=$CASE_DIR/no-bus wm=(openbox --sm-disable)
+    if [[ $1 == xfwm4 ]]; then
+        # xfwm4 reads its settings from xfconfd over a session bus: the case's
+        # own, which ends with the case together with the xfconfd it started.
+        command -v dbus-daemon >/dev/null || skip "dbus-daemon is missing"
+        bus=unix:path=$CASE_DIR/bus
+        dbus-daemon --session --nofork --address="$bus" >/dev/null 2>&1 &
+        BUS_PID=$!
+        trap 'kill $(pgrep -P "$BUS_PID") 2>/dev/null; end_case_processes' EXIT
+        LAUNCHED+=("$BUS_PID")
+        poll 3 test -S "$CASE_DIR/bus" || fail "the case's bus did not start"
+        wm=(xfwm4 --compositor=off --sm-client-disable)
+    fi
+    # openbox gets a bus that does not answer, so that none is started for it
+    # on the case's display.
+    DBUS_SESSION_BUS_ADDRESS=$bus "${wm[@]}" >"$CASE_DIR/wm.log" 2>&1 &
+    wm_pid=$!
     LAUNCHED+=("$wm_pid")
     wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
     poll 5 wm_up || fail "$1 did not start: $(head -c 300 "$CASE_DIR/wm.log")"
