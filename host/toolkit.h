@@ -199,6 +199,15 @@ public:
     void set_Left(float twips) { left_ = twips; }
     void set_Top(float twips) { top_ = twips; }
 
+    // The client area as the window really has it, in pixels: a window
+    // manager, a resize tool or the user may make it larger or smaller than
+    // described. 0 by 0 until the backend reports it, and again after a
+    // change of density, when the window takes the described size anew
+    // (host::shown_client_size then gives the described size).
+    int shown_width() const { return shown_width_; }
+    int shown_height() const { return shown_height_; }
+    void set_shown_size(int width, int height);
+
     // Keyboard focus: the control that takes keys, and whether its focus
     // rectangle shows (only once the keyboard has been used).
     std::optional<std::size_t> focus() const { return focus_; }
@@ -220,6 +229,7 @@ private:
     PictureRef background_;
     std::vector<Control> controls_;
     float left_ = 0, top_ = 0;
+    int shown_width_ = 0, shown_height_ = 0;
     std::optional<std::size_t> focus_;
     bool focus_cues_ = false;
     bool dirty_ = true;

@@ -35,6 +35,10 @@ public:
     virtual void close_requested() = 0;
     // The window's pixels were lost (uncovered, resized): draw again.
     virtual void exposed() = 0;
+    // The client area now has this many pixels (a window manager, a resize
+    // tool or the user changed the window's size): frames are composed at
+    // it, and controls are hit only where they show in it.
+    virtual void client_resized(int width, int height) = 0;
     // The window moved to a screen of another density (1440 / dpi twips per
     // pixel): the form is laid out and drawn again at it. The backend then
     // resizes the native window to the form's new client size.
@@ -98,8 +102,9 @@ public:
     // What the first frame does not need (icons, the hand pointer); runs
     // once, right after the first frame is on the screen.
     virtual void Finish_Window(const FormDescription& description) = 0;
-    // Composes the form (host::compose) into the window's pixels and shows
-    // it. False, with `error` set, when no frame could reach the screen.
+    // Composes the form (host::compose) into the window's pixels, the whole
+    // client area at its real size, and shows it. False, with `error` set,
+    // when no frame could reach the screen.
     virtual bool Present(FormState& form, std::string& error) = 0;
     // Blocks until native events arrive, then hands every queued one to the
     // Input. False when no more events can come (the window is gone).

@@ -145,6 +145,15 @@ void client_size(const FormState& form, int& width, int& height) {
     height = to_pixels(form.description().client_height, form.twips_per_pixel_y());
 }
 
+void shown_client_size(const FormState& form, int& width, int& height) {
+    if (form.shown_width() > 0 && form.shown_height() > 0) {
+        width = form.shown_width();
+        height = form.shown_height();
+        return;
+    }
+    client_size(form, width, height);
+}
+
 // True when the background picture alone covers every pixel of the frame.
 bool background_covers(const FormState& form, const FrameView& frame) {
     const Picture& poster = *form.background();
@@ -172,7 +181,7 @@ void compose(FormState& form, const FrameView& frame) {
 }
 
 void compose(FormState& form, Frame& frame) {
-    client_size(form, frame.width, frame.height);
+    shown_client_size(form, frame.width, frame.height);
     frame.argb.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
     compose(form, FrameView{frame.argb.data(), frame.width, frame.height, frame.width});
 }

@@ -35,12 +35,18 @@ struct FrameView {
 // Twips to the nearest pixel.
 int to_pixels(float twips, float twips_per_pixel);
 
-// The client area's size in pixels at the form's density.
+// The client area's described size in pixels at the form's density: the
+// size the window is opened at.
 void client_size(const FormState& form, int& width, int& height);
+// The client area's real size in pixels: what the backend last reported,
+// else the described size.
+void shown_client_size(const FormState& form, int& width, int& height);
 
-// Redraws the whole frame (sized to the client area) and marks the form drawn.
+// Redraws the whole frame (sized to the real client area) and marks the form
+// drawn: the back colour wherever the poster does not reach, and every
+// visible control that meets the frame.
 void compose(FormState& form, Frame& frame);
-// The same into memory of the client area's size, saving a copy.
+// The same into memory of any size (the window's own surface), saving a copy.
 void compose(FormState& form, const FrameView& view);
 
 }  // namespace host

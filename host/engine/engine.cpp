@@ -142,6 +142,13 @@ void Engine::density_changed(float twips_per_pixel) {
     form_.mark_dirty();
 }
 
+void Engine::client_resized(int width, int height) {
+    form_.set_shown_size(width, height);
+    // A control that left the client area can no longer keep the focus; one
+    // that came into it can now take it.
+    if (router_) router_->settle_focus();
+}
+
 void Engine::Show_Window() {
     if (window_open_ || form_.closed()) return;
     if (!density_known_) Screen_Metrics();

@@ -72,6 +72,7 @@ public:
     void close_requested() override { form_.close(); }
     void density_changed(float twips_per_pixel) override;
     void exposed() override { form_.mark_dirty(); }
+    void client_resized(int width, int height) override;
 
     // The art set the window's density calls for: 2 from 150 % on, else 1.
     int art_scale() const;

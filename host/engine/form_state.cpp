@@ -133,6 +133,16 @@ void FormState::set_twips_per_pixel(float x, float y) {
     tpp_x_ = x;
     tpp_y_ = y;
     for (Control& c : controls_) c.fit_picture();
+    shown_width_ = 0;
+    shown_height_ = 0;
+    dirty_ = true;
+}
+
+void FormState::set_shown_size(int width, int height) {
+    if (width <= 0 || height <= 0) return;  // a minimised window keeps its last size
+    if (width == shown_width_ && height == shown_height_) return;
+    shown_width_ = width;
+    shown_height_ = height;
     dirty_ = true;
 }
 

@@ -1,10 +1,21 @@
 #include "host/engine/router.h"
 
+#include "host/engine/compositor.h"
+
 namespace host {
 
 Router::Router(FormState& form, const FormHandlers& handlers) : form_(form), handlers_(handlers) {}
 
-const Control* Router::control_at(int x, int y) const {
+bool Router::in_client_area(int x, int y) const {
+    int width = 0, height = 0;
+    shown_client_size(form_, width, height);
+    return x >= 0 && y >= 0 && x < width && y < height;
+}
+
+const Control* Router::hit(int x, int y, const Capture* capture) const {
+    // Only what shows is hit: a control reaching past the client area takes
+    // no pixel outside it.
+    if (!in_client_area(x, y)) return nullptr;
     // A pixel belongs to a control when the pixel's top left corner lies in
     // the control's rectangle of twips.
     const float tx = static_cast<float>(x) * form_.twips_per_pixel_x();
@@ -14,12 +25,15 @@ const Control* Router::control_at(int x, int y) const {
     for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
         const Control& c = *it;
         if (!c.Visible()) continue;
-        if (tx >= c.Left() && tx < c.Left() + c.Width() && ty >= c.Top() &&
-            ty < c.Top() + c.Height())
-            return &c;
+        const bool pressed = capture != nullptr && capture->control == &c;
+        const float left = pressed ? capture->pressed_left : c.Left();
+        const float top = pressed ? capture->pressed_top : c.Top();
+        if (tx >= left && tx < left + c.Width() && ty >= top && ty < top + c.Height()) return &c;
     }
     return nullptr;
 }
+
+const Control* Router::control_at(int x, int y) const { return hit(x, y, nullptr); }
 
 Cursor Router::cursor_at(int x, int y) const {
     const Control* c = control_at(x, y);
@@ -42,6 +56,9 @@ MouseArgs Router::args_for(const Control* target, std::int16_t button, int x, in
 
 void Router::pointer_moved(int x, int y, std::int16_t buttons_held, std::int16_t shift) {
     if (form_.closed()) return;
+    // Outside the client area with nothing pressed, a move only tells that
+    // the pointer left the window: it changes nothing (the highlight stays).
+    if (!capture_ && !in_client_area(x, y)) return;
     // While the form's surface holds the capture, its moves stay the form's.
     const Control* target = capture_ ? capture_->control : control_at(x, y);
     const MouseArgs args = args_for(target, buttons_held, x, y, shift);
@@ -58,6 +75,11 @@ void Router::button_pressed(std::int16_t button, int x, int y, std::int16_t shif
     if (!capture_) capture_ = Capture{target, 0};
     capture_->held = static_cast<std::int16_t>(capture_->held | button);
     if (target == nullptr) return;  // the form has no press handler
+    if (button == kLeftButton) {
+        // Before its MouseDown can move it.
+        capture_->pressed_left = target->Left();
+        capture_->pressed_top = target->Top();
+    }
     if (const auto& handler = handlers_of(*target).MouseDown)
         handler(args_for(target, button, x, y, shift));
 }
@@ -68,8 +90,9 @@ void Router::button_released(std::int16_t button, int x, int y, std::int16_t shi
     // belongs to nobody here: it neither lifts a button nor runs an action.
     if (!capture_ || (capture_->held & button) == 0) return;
     const Control* target = capture_->control;
-    // A click is a left press and release on the same control.
-    const bool click = button == kLeftButton && control_at(x, y) == target;
+    // A click is a left press and release on the same control, taken where
+    // it was pressed: the press offset moves it under a pointer that stays.
+    const bool click = button == kLeftButton && target != nullptr && hit(x, y, &*capture_) == target;
     capture_->held = static_cast<std::int16_t>(capture_->held & ~button);
     if (capture_->held == 0) capture_.reset();
     if (target == nullptr) return;
@@ -84,9 +107,12 @@ void Router::button_released(std::int16_t button, int x, int y, std::int16_t shi
 
 bool Router::reachable(const Control& control) const {
     const ControlDescription& d = form_.description().controls[control.index()];
-    return d.tab_order >= 0 && control.Visible() && control.Left() < form_.description().client_width &&
-           control.Top() < form_.description().client_height && control.Left() + control.Width() > 0 &&
-           control.Top() + control.Height() > 0;
+    int width = 0, height = 0;
+    shown_client_size(form_, width, height);
+    return d.tab_order >= 0 && control.Visible() &&
+           control.Left() < static_cast<float>(width) * form_.twips_per_pixel_x() &&
+           control.Top() < static_cast<float>(height) * form_.twips_per_pixel_y() &&
+           control.Left() + control.Width() > 0 && control.Top() + control.Height() > 0;
 }
 
 void Router::set_focus(std::optional<std::size_t> control) {

@@ -3,12 +3,17 @@
 // Backends call inward with positions in client-area pixels; the rules live
 // here once for every backend and for the tests:
 // - a move goes to the visible control under the pointer, else to the form;
+//   only what shows in the client area is hit, and a move outside it while
+//   nothing holds the pointer reaches nobody: it only says that the pointer
+//   left the window;
 // - the control that took a press keeps every pointer event, wherever the
 //   pointer is, until no button is held any more: every release reaches the
 //   control whose press it ends, and a release whose press the window never
 //   saw reaches nobody;
 // - a left press and release on the same control give MouseDown, MouseUp,
-//   then Click;
+//   then Click. The release is hit-tested against the pressed control where
+//   it was when pressed, so that its MouseDown moving it (the press offset)
+//   cannot take the pointer off it;
 // - a click on a check box changes its Value first, then calls its Click;
 // - the keyboard: focus starts on the first control in Tab order; Tab and
 //   Shift+Tab cycle through the controls in Tab order that are visible and
@@ -56,7 +61,8 @@ public:
     std::function<void(std::size_t control)> state_changed;
 
     // The visible control whose rectangle holds the pixel, transparent
-    // pixels included; nullptr for the form's own surface.
+    // pixels included; nullptr for the form's own surface and for a pixel
+    // outside the client area.
     const Control* control_at(int x, int y) const;
     Cursor cursor_at(int x, int y) const;
 
@@ -69,7 +75,13 @@ private:
     struct Capture {
         const Control* control;  // nullptr: the form's surface took the press
         std::int16_t held;       // the buttons pressed since, not yet released
+        // Where the control was when the left button went down on it.
+        float pressed_left = 0, pressed_top = 0;
     };
+
+    bool in_client_area(int x, int y) const;
+    // control_at, with the control of `capture` taken where it was pressed.
+    const Control* hit(int x, int y, const Capture* capture) const;
 
     MouseArgs args_for(const Control* target, std::int16_t button, int x, int y,
                        std::int16_t shift) const;

@@ -13,6 +13,7 @@
 #include "host/linux/paths.h"
 #include "host/linux/picture_file.h"
 #include "host/linux/process_hygiene.h"
+#include "host/linux/title_bar_boxes.h"
 #include "host/linux/wayland_seat.h"
 #include "host/engine/picture_limits.h"
 
@@ -256,6 +257,9 @@ bool LinuxBackend::Open_Window(const host::WindowPlacement& placement) {
         toolkit().Report_Failure(std::string("cannot create the window: ") + sdl_.SDL_GetError());
         return false;
     }
+    // Before the window is mapped, when window managers read them.
+    if (!Ask_For_Close_Box_Only(sdl_, window_))
+        toolkit().Report_Failure("cannot ask the window manager for a close box only");
     sdl_.SDL_ShowWindow(window_);
     if (wayland_) {
         // A Wayland surface takes a frame only once the compositor has
@@ -313,18 +317,20 @@ bool LinuxBackend::Present(host::FormState& form, std::string& error) {
         error = std::string("no window surface: ") + sdl_.SDL_GetError();
         return false;
     }
-    int width = 0;
-    int height = 0;
-    host::client_size(form, width, height);
+    // The whole surface, at whatever size the window manager gave the window:
+    // the back colour wherever the poster does not reach.
     const std::uint32_t format = target->format->format;
     if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
-        target->w >= width && target->h >= height && sdl_.SDL_LockSurface(target) == 0) {
+        sdl_.SDL_LockSurface(target) == 0) {
         // The window's own pixels have the frame's layout: compose in place.
-        host::compose(form, host::FrameView{static_cast<std::uint32_t*>(target->pixels), width,
-                                            height, target->pitch / 4});
+        host::compose(form, host::FrameView{static_cast<std::uint32_t*>(target->pixels), target->w,
+                                            target->h, target->pitch / 4});
         sdl_.SDL_UnlockSurface(target);
     } else {
-        host::compose(form, frame_);
+        frame_.width = target->w;
+        frame_.height = target->h;
+        frame_.argb.resize(static_cast<std::size_t>(target->w) * static_cast<std::size_t>(target->h));
+        host::compose(form, host::FrameView{frame_.argb.data(), frame_.width, frame_.height, frame_.width});
         SDL_Surface* source = sdl_.SDL_CreateRGBSurfaceWithFormatFrom(
             frame_.argb.data(), frame_.width, frame_.height, 32, frame_.width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (source != nullptr) {
@@ -351,30 +357,43 @@ void LinuxBackend::Follow_Output_Scale() {
     sdl_.SDL_GetWindowSizeInPixels(window_, &pixels_w, &pixels_h);
     if (points_w <= 0 || pixels_w <= 0 || pixels_h <= 0) return;
     const float ratio = static_cast<float>(pixels_w) / static_cast<float>(points_w);
-    if (ratio == pointer_scale_) return;
-    pointer_scale_ = ratio;
-    if (renderer_ == nullptr) renderer_ = sdl_.SDL_CreateRenderer(window_, -1, 0);
-    if (texture_ != nullptr) sdl_.SDL_DestroyTexture(texture_);
-    texture_ = renderer_ != nullptr ? sdl_.SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                                              SDL_TEXTUREACCESS_STREAMING, pixels_w, pixels_h)
-                                    : nullptr;
-    texture_w_ = pixels_w;
-    texture_h_ = pixels_h;
-    input().density_changed(host::kTwipsPerPixelAt96Dpi / ratio);
+    const bool density = ratio != pointer_scale_;
+    // Once frames go through a texture it follows every change of size.
+    if (density || (texture_ != nullptr && (texture_w_ != pixels_w || texture_h_ != pixels_h))) {
+        if (renderer_ == nullptr) renderer_ = sdl_.SDL_CreateRenderer(window_, -1, 0);
+        if (texture_ != nullptr) sdl_.SDL_DestroyTexture(texture_);
+        texture_ = renderer_ != nullptr ? sdl_.SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                                                  SDL_TEXTUREACCESS_STREAMING, pixels_w, pixels_h)
+                                        : nullptr;
+        texture_w_ = pixels_w;
+        texture_h_ = pixels_h;
+    }
+    if (density) {
+        pointer_scale_ = ratio;
+        input().density_changed(host::kTwipsPerPixelAt96Dpi / ratio);
+    }
+    input().client_resized(pixels_w, pixels_h);
+}
+
+void LinuxBackend::Follow_Client_Size() {
+    if (wayland_) {
+        Follow_Output_Scale();
+        return;
+    }
+    int width = 0, height = 0;
+    sdl_.SDL_GetWindowSizeInPixels(window_, &width, &height);
+    input().client_resized(width, height);
 }
 
 bool LinuxBackend::Present_Through_Texture(host::FormState& form, std::string& error) {
-    int width = 0;
-    int height = 0;
-    host::client_size(form, width, height);
     void* pixels = nullptr;
     int pitch = 0;
     if (sdl_.SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
         error = std::string("no texture: ") + sdl_.SDL_GetError();
         return false;
     }
-    host::compose(form, host::FrameView{static_cast<std::uint32_t*>(pixels), std::min(width, texture_w_),
-                                        std::min(height, texture_h_), pitch / 4});
+    // The texture has the window's real pixels: all of them are drawn.
+    host::compose(form, host::FrameView{static_cast<std::uint32_t*>(pixels), texture_w_, texture_h_, pitch / 4});
     sdl_.SDL_UnlockTexture(texture_);
     if (sdl_.SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) {
         error = std::string("the frame did not reach the screen: ") + sdl_.SDL_GetError();
@@ -398,14 +417,21 @@ void LinuxBackend::Handle(const SDL_Event& event) {
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) in.close_requested();
             // Shown and moved count too: a Wayland compositor may map the
             // window after its first frames and show none of them.
-            // A move to an output of another scale shows as a new size in pixels.
-            if (wayland_ && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Follow_Output_Scale();
+            // A new size: set by the window manager, a resize tool or the
+            // user, or on Wayland a move to an output of another scale.
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Follow_Client_Size();
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_MOVED)
                 in.exposed();
             break;
         case SDL_MOUSEMOTION:
+            // SDL reports the pointer leaving the window as a move to the
+            // window's edge (clamped into it) followed by the leave. Leaving
+            // sends nothing, so that move reaches no handler: a button left
+            // that way stays lit. With a button held the move is real and
+            // goes to the pressed control.
+            if (event.motion.state == 0 && Leave_Follows()) break;
             in.pointer_moved(Pixels(event.motion.x), Pixels(event.motion.y), Buttons_Held(event.motion.state),
                              Shift_State(sdl_.SDL_GetModState()));
             break;
@@ -427,6 +453,12 @@ void LinuxBackend::Handle(const SDL_Event& event) {
             break;
         default: break;
     }
+}
+
+bool LinuxBackend::Leave_Follows() {
+    SDL_Event next;
+    return sdl_.SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 &&
+           next.type == SDL_WINDOWEVENT && next.window.event == SDL_WINDOWEVENT_LEAVE;
 }
 
 bool LinuxBackend::Wait_Events() {

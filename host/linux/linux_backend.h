@@ -48,7 +48,11 @@ private:
     bool Decode(const void* bytes, std::size_t size, host::Picture& picture);
     SDL_Surface* Surface_Of(host::Picture& picture);
     void Handle(const SDL_Event& event);
+    // The next queued event is the pointer leaving the window.
+    bool Leave_Follows();
     void Follow_Output_Scale();
+    // Tells the engine the client area's size in real pixels after a change.
+    void Follow_Client_Size();
     bool Present_Through_Texture(host::FormState& form, std::string& error);
     // SDL's pointer positions (logical pixels on Wayland) in window pixels.
     int Pixels(int logical) const { return static_cast<int>(static_cast<float>(logical) * pointer_scale_); }

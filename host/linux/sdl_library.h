@@ -11,6 +11,14 @@
 
 #include <string>
 
+// SDL_syswm.h would bring every window system's headers (Xlib's macros among
+// them) into each file that includes this one: its one function used here is
+// declared as SDL declares it, and only title_bar_boxes.cpp sees the struct.
+extern "C" {
+struct SDL_SysWMinfo;
+SDL_bool SDLCALL SDL_GetWindowWMInfo(SDL_Window* window, SDL_SysWMinfo* info);
+}
+
 namespace linux_host {
 
 struct Sdl_Library {
@@ -25,7 +33,8 @@ struct Sdl_Library {
     X(SDL_PumpEvents) X(SDL_GetModState)                                                     \
     X(SDL_GetWindowPosition) X(SDL_GetWindowSize) X(SDL_GetWindowSizeInPixels) X(SDL_GetWindowFlags) \
     X(SDL_CreateRenderer) X(SDL_CreateTexture) X(SDL_DestroyTexture) X(SDL_LockTexture)          \
-    X(SDL_UnlockTexture) X(SDL_RenderCopy) X(SDL_RenderPresent)
+    X(SDL_UnlockTexture) X(SDL_RenderCopy) X(SDL_RenderPresent)                             \
+    X(SDL_GetWindowWMInfo)
 #define LAUNCHER_IMG_FUNCTIONS(X) X(IMG_Load_RW)
 
 #define LAUNCHER_DECLARE(name) decltype(&::name) name = nullptr;

@@ -2,6 +2,9 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+#include <cstdint>
+
 
 #include "host/win32/dpi_awareness.h"
 #include "host/win32/marker_file.h"
@@ -324,6 +327,20 @@ LRESULT CALLBACK Win32Backend::window_procedure(HWND hwnd, UINT message, WPARAM 
 void Win32Backend::paint(HWND hwnd) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
+    // Every pixel of the client area is painted: the frame, composed at the
+    // client area's size, and the back colour wherever no frame of that size
+    // has been composed yet (nothing erases the background first).
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    const std::uint32_t back = toolkit().form().description().back_colour;
+    HBRUSH brush = CreateSolidBrush(RGB((back >> 16) & 0xFF, (back >> 8) & 0xFF, back & 0xFF));
+    const int covered_w = std::min<int>(frame_.width, client.right);
+    const int covered_h = std::min<int>(frame_.height, client.bottom);
+    const RECT right{covered_w, 0, client.right, client.bottom};
+    const RECT below{0, covered_h, covered_w, client.bottom};
+    if (right.left < right.right) FillRect(dc, &right, brush);
+    if (below.top < below.bottom) FillRect(dc, &below, brush);
+    DeleteObject(brush);
     if (!frame_.argb.empty()) {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -388,7 +405,19 @@ LRESULT Win32Backend::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             break;
 
         case WM_ERASEBKGND:
-            return 1;  // the frame covers every pixel
+            return 1;  // paint covers every pixel: erasing first would only flicker
+
+        case WM_SIZE:
+            // A resize tool, a tiling window manager or the user gave the
+            // client area another size: the frame is composed at it.
+            if (wparam != SIZE_MINIMIZED) {
+                in.client_resized(LOWORD(lparam), HIWORD(lparam));
+                if (!frame_.argb.empty() && toolkit().form().needs_redraw()) {
+                    host::compose(toolkit().form(), frame_);
+                    InvalidateRect(hwnd, nullptr, FALSE);
+                }
+            }
+            return 0;
 
         case WM_PAINT:
             paint(hwnd);

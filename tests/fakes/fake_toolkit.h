@@ -46,6 +46,8 @@ public:
     // No native events: the pump ends at once (tests send input themselves).
     bool Wait_Events() override { return false; }
     void density_changed_for_test(float twips_per_pixel) { input().density_changed(twips_per_pixel); }
+    // The window manager gave the client area another size, in pixels.
+    void resize_for_test(int width, int height) { input().client_resized(width, height); }
     void Set_Cursor(host::Cursor cursor) override {
         cursor_shown = cursor;
         ++cursor_changes;

@@ -182,3 +182,9 @@ differing() {
 crop() { /usr/bin/convert "$1" -crop "$4x$5+$2+$3" +repage "$6"; }
 
 same_as() { [[ $(differing "$1" "$2") == 0 ]]; }
+
+# colour_at X Y: "R,G,B" of a client pixel on the screen.
+colour_at() {
+    /usr/bin/import -window root -crop "1x1+$((WIN_X + $1))+$((WIN_Y + $2))" +repage \
+        -format '%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)]' info: 2>/dev/null
+}

@@ -44,6 +44,8 @@ started=$(date +%s)
 run_case() {
     local name=$1 screen=$2
     shift 2
+    # LINUX_E2E_ONLY=REGEX runs only the cases whose names match.
+    [[ -n ${LINUX_E2E_ONLY:-} && ! $name =~ $LINUX_E2E_ONLY ]] && return
     if ! xvfb_for "$screen"; then
         failed=$((failed + 1))
         echo "FAIL $name: no Xvfb of $screen could be started"
@@ -529,6 +531,120 @@ case_press() {
     same_as "$d/up.png" "$d/right.png" || fail "a right press moved the button ($(differing "$d/up.png" "$d/right.png") pixels differ)"
 }
 
+# --- A window made taller or wider ------------------------------------------------
+
+readonly BACK_COLOUR=192,64,0
+# The exit button: client 0..108 x 409..464, below the described client area.
+readonly EXIT_X=0 EXIT_Y=409 EXIT_W=109 EXIT_H=56
+
+# A resize tool (or a tiling window manager) gives the window another size:
+# the back colour fills whatever the poster does not reach, the exit button
+# shows where it lies in the client area and takes a click on its very first
+# pixel (the press offset moves it from under the pointer), which ends the
+# program.
+case_resized() {  # WIDTH HEIGHT
+    launch
+    expect_window
+    local d=$CASE_DIR w=$1 h=$2
+    xdotool windowsize "$WIN" "$w" "$h"
+    resized() { wait_window && [[ ${WIN_W}x$WIN_H == "${w}x$h" ]]; }
+    poll 3 resized || fail "the window is ${WIN_W}x$WIN_H after asking for ${w}x$h"
+    # A strip right of the poster, below it, and the far corner.
+    local probes=("$((w - 1)) $((h - 1))")
+    ((w > 740)) && probes+=("740 10" "$((w - 1)) 200")
+    ((h > 357)) && probes+=("200 357" "600 $((h - 1))" "109 $((EXIT_Y + 20))")
+    back() {
+        local p
+        for p in "${probes[@]}"; do
+            # shellcheck disable=SC2086  # two numbers
+            [[ $(colour_at $p) == "$BACK_COLOUR" ]] || return 1
+        done
+    }
+    poll 3 back || {
+        local p report=''
+        for p in "${probes[@]}"; do report+=" ($p) $(colour_at $p)"; done
+        fail "not the back colour $BACK_COLOUR where the poster does not reach:$report"
+    }
+    ((h > EXIT_Y)) || return 0
+    local rows=$((h - EXIT_Y < EXIT_H ? h - EXIT_Y : EXIT_H))
+    shot "$d/exit.png" $EXIT_X $EXIT_Y $EXIT_W "$rows"
+    /usr/bin/convert "$repo/art/form/exit.jpg" -crop "${EXIT_W}x$rows+0+0" +repage "$d/exit_art.png"
+    local off
+    off=$(/usr/bin/compare -metric AE -fuzz 6% "$d/exit.png" "$d/exit_art.png" null: 2>&1 | awk '{ printf "%d", $1 }')
+    ((off < EXIT_W * rows / 100)) || fail "the exit button is not drawn where it shows ($off of $((EXIT_W * rows)) pixels off)"
+    click_at $EXIT_X $EXIT_Y
+    exit_status_within "$LAST_PID" 5 || fail "a click on the exit button's first pixel did not end the program"
+    [[ $EXIT_STATUS == 0 ]] || fail "exit status $EXIT_STATUS after the exit button"
+}
+
+# --- Leaving the window ---------------------------------------------------------------
+
+# Straight from Download to outside the window, with no move over the
+# background on the way: the button stays lit. The next move over the
+# background clears it (so the events were handled meanwhile).
+case_leave_from_button() {
+    launch
+    expect_window
+    local d=$CASE_DIR
+    shot "$d/normal.png" $DL_X $DL_Y $DL_W $DL_H
+    point 600 342
+    lit() { shot "$d/lit.png" $DL_X $DL_Y $DL_W $DL_H && (($(differing "$d/normal.png" "$d/lit.png") > DL_W * DL_H / 3)); }
+    poll 3 lit || fail "no highlight over Download"
+    point 600 $((357 + 40))
+    sleep 0.5
+    shot "$d/left.png" $DL_X $DL_Y $DL_W $DL_H
+    same_as "$d/lit.png" "$d/left.png" ||
+        fail "leaving the window from Download changed $(differing "$d/lit.png" "$d/left.png") of its pixels"
+    point 400 200
+    back() { shot "$d/back.png" $DL_X $DL_Y $DL_W $DL_H && same_as "$d/normal.png" "$d/back.png"; }
+    poll 3 back || fail "a move over the background after coming back did not clear the highlight"
+}
+
+# --- The title bar's boxes --------------------------------------------------------------
+
+# Under a window manager: a close box, no minimise and no maximise box. The
+# window asks with _MOTIF_WM_HINTS (move and close; border, title and menu).
+# xfwm4 honours all of it. openbox honours what it lets hints change: its
+# minimise stays whatever the hints say (by its design), so only maximise
+# and resize are checked there.
+case_title_bar_boxes() {  # WINDOW_MANAGER
+    command -v "$1" >/dev/null || skip "$1 is not installed"
+    command -v xprop >/dev/null || skip "xprop is missing (x11-utils)"
+    local wm_pid bus=unix:path=$CASE_DIR/no-bus wm=(openbox --sm-disable)
+    if [[ $1 == xfwm4 ]]; then
+        # xfwm4 reads its settings from xfconfd over a session bus: the case's
+        # own, which ends with the case together with the xfconfd it started.
+        command -v dbus-daemon >/dev/null || skip "dbus-daemon is missing"
+        bus=unix:path=$CASE_DIR/bus
+        dbus-daemon --session --nofork --address="$bus" >/dev/null 2>&1 &
+        BUS_PID=$!
+        trap 'kill $(pgrep -P "$BUS_PID") 2>/dev/null; end_case_processes' EXIT
+        LAUNCHED+=("$BUS_PID")
+        poll 3 test -S "$CASE_DIR/bus" || fail "the case's bus did not start"
+        wm=(xfwm4 --compositor=off --sm-client-disable)
+    fi
+    # openbox gets a bus that does not answer, so that none is started for it
+    # on the case's display.
+    DBUS_SESSION_BUS_ADDRESS=$bus "${wm[@]}" >"$CASE_DIR/wm.log" 2>&1 &
+    wm_pid=$!
+    LAUNCHED+=("$wm_pid")
+    wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+    poll 5 wm_up || fail "$1 did not start: $(head -c 300 "$CASE_DIR/wm.log")"
+    launch
+    expect_window
+    local hints actions
+    hints=$(xprop -id "$WIN" _MOTIF_WM_HINTS)
+    [[ $hints == *'= 0x3, 0x24, 0x1a, 0x0, 0x0' ]] || fail "hints: $hints"
+    allowed() { actions=$(xprop -id "$WIN" _NET_WM_ALLOWED_ACTIONS) && [[ $actions == *_NET_WM_ACTION_CLOSE* ]]; }
+    poll 3 allowed || fail "no allowed actions with a close: $actions"
+    local unwanted=(MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE) action
+    [[ $1 == openbox ]] || unwanted+=(MINIMIZE)
+    for action in "${unwanted[@]}"; do
+        [[ $actions != *"_NET_WM_ACTION_$action"* ]] || fail "$1 allows $action: $actions"
+    done
+    [[ $actions == *_NET_WM_ACTION_MOVE* ]] || fail "$1 does not allow moving: $actions"
+}
+
 # --- The table of cases ------------------------------------------------------------------------
 
 run_case window_place_1024x768 1024x768 case_window_place 193 145
@@ -585,6 +701,14 @@ run_case gate_binary_registry 1024x768 case_gate binary prefix shown
 run_case gate_broken_registry 1024x768 case_gate broken prefix shown
 
 run_case press_feedback 1024x768 case_press
+
+run_case resized_taller 1024x768 case_resized 740 500
+run_case resized_wider 1024x768 case_resized 820 357
+run_case resized_cutting_the_exit_button 1024x768 case_resized 800 430
+run_case leave_from_download 1024x768 case_leave_from_button
+# Screens of their own: the window manager stays with its server.
+run_case title_bar_boxes_openbox 1152x864 case_title_bar_boxes openbox
+run_case title_bar_boxes_xfwm4 1280x800 case_title_bar_boxes xfwm4
 
 ((skipped == 0)) || echo "linux-e2e: $skipped skipped"
 echo "linux-e2e: $(($(date +%s) - started)) s"

@@ -255,7 +255,7 @@ same_picture() { test "$(differing_pixels "$1" "$2")" = 0; }
 
 # Makes the window taller (as a tiling window manager may) so that the exit
 # button below the poster can be reached.
-grow_window() { in_case wine "$work/grow_window.exe" "$1" >/dev/null 2>&1 && sleep 0.3; }
+grow_window() { in_case wine "$work/grow_window.exe" "$1" "${2:-0}" >/dev/null 2>&1 && sleep 0.3; }
 
 # make_template DISPLAY: the prefix every case copies; sets temp_win,
 # temp_unix and temp_rel (its temporary folder, relative to the prefix).
@@ -619,6 +619,37 @@ if wait_window; then
     check "no gdiplus.dll: the exit art decodes, embedded and from the medium" no_reports
 else
     fail "no gdiplus.dll: the window is shown" "$(tail -n 3 "$dir/out.log")"
+fi
+end_case
+
+# --- 6b. A window made taller and wider ----------------------------------------------
+
+# 143 pixels taller and 80 wider (a 820x500 client area): the back colour
+# wherever the poster does not reach, the exit button (client 0..108 x
+# 409..464) drawn where it lies, and a click on its very first pixel (which
+# the press offset moves from under the pointer) ends the program.
+new_case grown "$d1024" en_US.UTF-8
+launch
+if wait_window; then
+    grow_window 143 80
+    eval "$(DISPLAY=$disp xdotool getwindowgeometry --shell "$win")"
+    check "grown: the client area is 820x500" test "$WIDTH x $HEIGHT" = "820 x 500"
+    move 300 100
+    shot "$dir/grown.png" 0 0 820 500
+    back_colour_at() { test "$(pixel "$dir/grown.png" "$1" "$2")" = "192 64 0"; }
+    for spot in "200 357" "600 499" "109 430" "740 10" "819 499"; do
+        # shellcheck disable=SC2086  # two numbers
+        check "grown: the back colour at ($spot), where the poster does not reach" back_colour_at $spot
+    done
+    convert "$dir/grown.png" -crop 109x56+0+409 +repage "$dir/exit.png"
+    exit_off=$(compare -metric AE -fuzz 6% "$dir/exit.png" "$repo/art/form/exit.jpg" null: 2>&1 | cut -d' ' -f1)
+    check "grown: the exit button is drawn below the poster ($exit_off of 6104 pixels off)" \
+        test "${exit_off%.*}" -lt 61
+    click 0 409
+    wait_exit 15
+    check "grown: a click on the exit button's first pixel ends the program" test "$status" = 0
+else
+    fail "grown: the window is shown" "$(tail -n 3 "$dir/out.log")"
 fi
 end_case
 

@@ -12,6 +12,8 @@ constexpr std::uint32_t kButton = 0xFF0000FFu;
 constexpr std::uint32_t kHighlight = 0xFF00FF00u;
 constexpr std::uint32_t kClear = 0x00FFFFFFu;
 constexpr std::uint32_t kCheckGround = 0xFFFF8000u;
+constexpr std::uint32_t kExit = 0xFFFFFF00u;
+constexpr std::uint32_t kBack = 0xFFC04000u;  // the form's back colour
 
 // Fills the form's embedded pictures in place, as a backend's decoder does:
 // the poster one colour, the Download art a button whose two left columns are
@@ -20,6 +22,7 @@ void Decode_Test_Art(host::FormState& form) {
     for (const host::PictureRef& p : form.embedded_pictures()) {
         const std::uint32_t colour = p->source == std::string("background") ? kPoster
                                      : p->source == std::string("download_highlight") ? kHighlight
+                                     : p->source == std::string("exit")               ? kExit
                                                                                         : kButton;
         p->argb.assign(static_cast<std::size_t>(p->width) * p->height, colour);
         if (p->source == std::string("download_normal"))
@@ -134,6 +137,62 @@ TEST(CompositionSmallPoster, BackgroundColourShowsWherePosterDoesNotReach) {
     host::compose(toolkit.form(), frame);
     EXPECT_EQ(frame.at(739, 10), kPoster);
     EXPECT_EQ(frame.at(740, 10), 0xFFC04000u);
+}
+
+// The window made taller, wider or smaller than described by a window
+// manager or a resize tool: the frame takes the client area's real size, the
+// back colour shows wherever the poster does not reach, and the exit button
+// (pixels 0..108 by 409..464) is drawn wherever it meets the client area.
+TEST(CompositionAtTheRealClientSize, BackColourAndEveryControlWhereTheyShow) {
+    struct Probe {
+        int x, y;
+        std::uint32_t expected;
+    };
+    struct Case {
+        const char* name;
+        int width, height;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"taller", 740, 500,
+         {{739, 356, kPoster}, {200, 357, kBack}, {0, 357, kBack}, {0, 408, kBack}, {0, 409, kExit},
+          {108, 464, kExit}, {109, 430, kBack}, {50, 465, kBack}, {739, 499, kBack}, {600, 320, kButton}}},
+        {"wider", 900, 357,
+         {{739, 10, kPoster}, {740, 10, kBack}, {899, 356, kBack}, {600, 320, kButton}}},
+        {"taller and wider", 800, 420,
+         {{740, 0, kBack}, {799, 419, kBack}, {50, 419, kExit}, {0, 409, kExit}, {150, 419, kBack}}},
+        {"exit button cut by the bottom edge", 740, 410, {{0, 409, kExit}, {108, 409, kExit}, {200, 409, kBack}}},
+        {"smaller", 600, 300, {{0, 0, kPoster}, {599, 299, kPoster}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::FakeToolkit toolkit(launcher::Form1_Description());
+        toolkit.Start(host::FormHandlers(toolkit.form().description()));
+        Decode_Test_Art(toolkit.form());
+        toolkit.resize_for_test(c.width, c.height);
+        EXPECT_TRUE(toolkit.form().needs_redraw());
+        std::string error;
+        ASSERT_TRUE(toolkit.Present(toolkit.form(), error));
+        ASSERT_EQ(toolkit.frame.width, c.width);
+        ASSERT_EQ(toolkit.frame.height, c.height);
+        for (const Probe& p : c.probes) {
+            SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+            EXPECT_EQ(toolkit.frame.at(p.x, p.y), p.expected);
+        }
+    }
+}
+
+TEST(CompositionAtTheRealClientSize, ADensityChangeTakesTheDescribedSizeAgainUntilTheWindowSaysOtherwise) {
+    fakes::FakeToolkit toolkit(launcher::Form1_Description());
+    toolkit.Start(host::FormHandlers(toolkit.form().description()));
+    toolkit.resize_for_test(740, 500);
+    toolkit.density_changed_for_test(7.5);
+    host::Frame frame;
+    host::compose(toolkit.form(), frame);
+    EXPECT_EQ(frame.width, 1480);
+    EXPECT_EQ(frame.height, 714);
+    toolkit.resize_for_test(1480, 1000);
+    host::compose(toolkit.form(), frame);
+    EXPECT_EQ(frame.height, 1000);
 }
 
 TEST(CompositionUndecoded, PicturesNotYetDecodedLeaveTheBackgroundColour) {

@@ -75,6 +75,30 @@ TEST_F(TallKeyboardTest, VisibleExitButtonJoinsTheCycle) {
     EXPECT_EQ(events.log, (Log{"Image11_MouseDown b1", "Image11_MouseUp b1", "Image11_Click"}));
 }
 
+// The window manager changes the window's size while it is up: the exit
+// button joins the Tab cycle while it shows, and gives the focus back when
+// the window shrinks over it.
+TEST(KeyboardInAResizedWindow, TheExitButtonTakesTheFocusOnlyWhileItShows) {
+    fakes::FakeToolkit toolkit(launcher::Form1_Description());
+    RecordingEvents events;
+    toolkit.Start(events.Bind(toolkit.form().description()));
+    host::Router& router = toolkit.router();
+    const auto tabs = [&](int count) {
+        std::vector<std::string> seen;
+        for (int i = 0; i < count; ++i) {
+            fakes::Tap_Key(router, Key::Tab);
+            seen.push_back(toolkit.form().focus() ? toolkit.form().control(*toolkit.form().focus()).name()
+                                                  : "none");
+        }
+        return seen;
+    };
+    EXPECT_EQ(tabs(3), (std::vector<std::string>{"Image1", "Image2", "Check1"}));
+    toolkit.resize_for_test(740, 500);
+    EXPECT_EQ(tabs(3), (std::vector<std::string>{"Image1", "Image2", "Image11"}));
+    toolkit.resize_for_test(740, 357);
+    EXPECT_EQ(toolkit.form().focus(), toolkit.form().description().index_of("Check1"));
+}
+
 TEST_F(KeyboardTest, KeysOnTheFocusedControlActAsALeftClick) {
     struct Case {
         const char* what;

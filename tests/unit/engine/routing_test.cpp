@@ -176,6 +176,90 @@ TEST_F(RoutingTest, HiddenControlsTakeNoPressAndShowNoHand) {
     EXPECT_EQ(router.cursor_at(15, 340), host::Cursor::Arrow);
 }
 
+TEST_F(RoutingTest, OnlyWhatShowsInTheClientAreaIsHitAndLeavingTheWindowSendsNothing) {
+    // Image1 lit by a move over it, then moves that only say the pointer
+    // left the window (a desktop reports the last position outside it):
+    // nothing reaches a handler, so the highlight stays. The exit button
+    // lies below the 357-pixel client area and takes nothing there.
+    struct Case {
+        int x, y;
+        const char* expected;  // nullptr: no handler at all
+    } cases[] = {
+        {520, 320, "Image1_MouseMove b0"},
+        {-1, 320, nullptr},
+        {740, 320, nullptr},
+        {520, 357, nullptr},
+        {520, -5, nullptr},
+        {50, 430, nullptr},  // where Image11 would be in a taller window
+        {400, 200, "Form_MouseMove b0"},
+    };
+    for (const Case& c : cases) {
+        events.log.clear();
+        router.pointer_moved(c.x, c.y, 0, 0);
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_EQ(events.log, c.expected ? Log{c.expected} : Log{});
+    }
+    EXPECT_EQ(router.cursor_at(50, 430), host::Cursor::Arrow);
+
+    // Made taller, the window shows the exit button and hits it.
+    toolkit.resize_for_test(740, 500);
+    events.log.clear();
+    router.pointer_moved(50, 430, 0, 0);
+    EXPECT_EQ(events.log, Log{"Image11_MouseMove b0"});
+
+    // A pressed control still follows the pointer outside the window.
+    events.log.clear();
+    router.button_pressed(host::kLeftButton, 520, 320, 0);
+    router.pointer_moved(-20, 320, host::kLeftButton, 0);
+    router.button_released(host::kLeftButton, -20, 320, 0);
+    EXPECT_EQ(events.log, (Log{"Image1_MouseDown b1", "Image1_MouseMove b1", "Image1_MouseUp b1"}));
+}
+
+// Every button sinks 20 twips right and down on a left press (as the
+// launcher's press handlers do) and comes back on the release. Whether the
+// release clicks is decided where the button was when it was pressed.
+TEST(RoutingPressOffset, TheReleaseIsHitTestedWhereThePressedButtonWasWhenPressed) {
+    struct Case {
+        const char* name;
+        int client_height;
+        int press_x, press_y, release_x, release_y;
+        const char* expected_click;  // nullptr: no click
+    } cases[] = {
+        {"exit button, its first pixel", 500, 0, 409, 0, 409, "Image11_Click"},
+        {"exit button, its first column", 500, 1, 440, 1, 440, "Image11_Click"},
+        {"exit button, its first row", 500, 60, 409, 60, 409, "Image11_Click"},
+        {"exit button, its last pixel", 500, 108, 464, 108, 464, "Image11_Click"},
+        {"exit button cut by the client area's edge", 410, 50, 409, 50, 409, "Image11_Click"},
+        {"released below the client area, where it does not show", 410, 50, 409, 50, 420, nullptr},
+        {"Download, its first pixel", 357, 512, 312, 512, 312, "Image1_Click"},
+        {"logo hot spot, its first pixel", 357, 608, 24, 608, 24, "Image2_Click"},
+        {"released on a pixel only the sunk button covers", 357, 520, 320, 672, 346, nullptr},
+        {"released left of the button", 357, 520, 320, 511, 320, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::FakeToolkit toolkit(launcher::Form1_Description());
+        toolkit.resize_for_test(740, c.client_height);
+        Log log;
+        host::FormHandlers handlers(toolkit.form().description());
+        for (const char* name : {"Image1", "Image2", "Image11"}) {
+            host::Control& control = toolkit.control(name);
+            const auto sink = [&control](float by) {
+                control.set_Left(control.Left() + by);
+                control.set_Top(control.Top() + by);
+            };
+            host::ControlHandlers& bound = handlers.on(name);
+            bound.MouseDown = [sink](const host::MouseArgs& a) { if (a.Button == host::kLeftButton) sink(20); };
+            bound.MouseUp = [sink](const host::MouseArgs& a) { if (a.Button == host::kLeftButton) sink(-20); };
+            bound.Click = [&log, name] { log.push_back(std::string(name) + "_Click"); };
+        }
+        host::Router router(toolkit.form(), handlers);
+        router.button_pressed(host::kLeftButton, c.press_x, c.press_y, 0);
+        router.button_released(host::kLeftButton, c.release_x, c.release_y, 0);
+        EXPECT_EQ(log, c.expected_click ? Log{c.expected_click} : Log{});
+    }
+}
+
 TEST_F(RoutingTest, MovedControlIsHitAtItsNewPlace) {
     host::Control& image1 = toolkit.control("Image1");
     image1.set_Left(image1.Left() + 20 * 15);  // 20 pixels right
