@@ -82,7 +82,10 @@ function(_debian_package_of)
   list(GET info 4 architecture)
   set(${arg_OUT_ORIGIN}
       "Debian package ${name} ${version} (source package ${source} ${source_version})" PARENT_SCOPE)
-  set(${arg_OUT_PURL} "pkg:deb/debian/${name}@${version}?arch=${architecture}" PARENT_SCOPE)
+  string(REPLACE "+" "%2B" purl_name "${name}")
+  string(REPLACE "+" "%2B" purl_version "${version}")
+  string(REPLACE ":" "%3A" purl_version "${purl_version}")
+  set(${arg_OUT_PURL} "pkg:deb/debian/${purl_name}@${purl_version}?arch=${architecture}" PARENT_SCOPE)
   if(arg_OUT_VERSION)
     # The upstream version: no epoch, no Debian revision (12.2.0-14+deb12u1 is 12.2.0).
     string(REGEX REPLACE "^[0-9]+:" "" upstream "${version}")
