@@ -9,6 +9,10 @@ if [ "${1:-test}" = test ]; then
   want+=(libgtest-dev libgmock-dev mingw-w64 wine wine32:i386 xorriso hyperfine clang
          libclang-rt-14-dev llvm locales time python3 x11-xserver-utils openbox dbus-x11 weston
          python3-pyatspi at-spi2-core dbus-daemon dbus-bin)
+  # The medium's signing, checksum and bill-of-materials tests; npm fetches
+  # the CycloneDX schemas (some systems' nodejs already carries npm).
+  want+=(osslsigncode openssl openssh-client python3-jsonschema)
+  command -v npm >/dev/null || want+=(npm)
 fi
 
 missing=()
