@@ -16,12 +16,23 @@ output it is byte for byte (for a Windows program, byte for byte apart from
 its Authenticode signature). A program no build made is an error, so a
 document never describes other bytes than the medium's.
 
+The linker's map of the program then says what it really took in: every
+archive a member came from and every object loaded, from outside the build
+folder. Each such file belongs to the component that recorded it, else to
+the one recorded from the same Debian package (dpkg -S), else to one whose
+folder claims it, else (files not from a Debian package) to the component
+named like the library (libSDL2.a: SDL2). A recorded component the program
+took nothing from is left out; a file no component claims becomes a
+component of unknown version and licence, and is reported.
+
 SOURCE_DATE_EPOCH sets the documents' time stamp; the serial number is
 derived from the program's hash, so the same medium gives the same documents.
 """
 import hashlib
 import json
 import os
+import re
+import subprocess
 import sys
 import time
 import uuid
@@ -110,16 +121,107 @@ def read_builds(paths):
     return builds
 
 
+def linked_files(map_path, build_folder):
+    """The real paths of the files from outside BUILD_FOLDER that the GNU ld
+    map MAP_PATH shows taken into the program: archives a member was
+    included from, objects loaded."""
+    used, in_members = set(), False
+    with open(map_path, errors="replace") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("Archive member included"):
+                in_members = True
+                continue
+            if in_members and re.match(r"^(Discarded input sections|Allocating common|Memory Configuration|"
+                                       r"Linker script and memory map|As-needed library)", line):
+                in_members = False
+            if in_members:
+                match = re.match(r"^(/\S*\.a)\([^()]*\)$", line)
+                if match:
+                    used.add(match.group(1))
+            match = re.match(r"^LOAD (/\S*\.(?:o|obj))$", line)
+            if match:
+                used.add(match.group(1))
+    build_folder = os.path.realpath(build_folder) + os.sep
+    return sorted(p for p in map(os.path.realpath, used) if not p.startswith(build_folder))
+
+
+_owners = {}
+
+
+def debian_package(path):
+    if path not in _owners:
+        try:
+            out = subprocess.run(["dpkg-query", "-S", path], capture_output=True, text=True).stdout
+        except OSError:
+            out = ""
+        owner = out.split(":", 1)[0].split(",")[0].strip() if out else ""
+        _owners[path] = owner or None
+    return _owners[path]
+
+
+def library_stem(name):
+    """libSDL2.a, SDL2 -> sdl; libpng16.a, libpng -> png; libjpeg-turbo -> jpegturbo."""
+    name = os.path.basename(name).lower()
+    name = re.sub(r"\.(a|o|obj)$", "", name)
+    name = re.sub(r"^lib", "", name)
+    return re.sub(r"[0-9._-]+$", "", re.sub(r"[^a-z0-9]", "", name))
+
+
+def attribute(files, components):
+    """{component index: [files]} and the files no component claims."""
+    claimed, unclaimed = {}, []
+    recorded = {}
+    for index, component in enumerate(components):
+        for path in component.get("files", []):
+            recorded.setdefault(os.path.realpath(path) + ("/" if path.endswith("/") else ""), index)
+    for path in files:
+        owner = recorded.get(path)
+        if owner is None and debian_package(path):
+            owner = next((recorded[p] for p in recorded if not p.endswith("/")
+                          and debian_package(p) == debian_package(path)), None)
+        if owner is None:
+            owner = next((index for folder, index in recorded.items()
+                          if folder.endswith("/") and path.startswith(folder)), None)
+        if owner is None and not debian_package(path):
+            stem = library_stem(path)
+            owner = next((index for index, component in enumerate(components)
+                          if stem and library_stem(component["name"]) == stem), None)
+            if owner is None:
+                owner = next((index for index, component in enumerate(components)
+                              if stem and library_stem(component["name"]).startswith(stem)), None)
+        if owner is None:
+            unclaimed.append(path)
+        else:
+            claimed.setdefault(owner, []).append(path)
+    return claimed, unclaimed
+
+
 def license_choice(expression):
     if " " in expression or expression.startswith("LicenseRef-"):
         return [{"expression": expression}]
     return [{"license": {"id": expression}}]
 
 
-def document(relative, data, build, epoch):
+def document(relative, data, build, epoch, warnings):
     digest = hashlib.sha256(data).hexdigest()
+    recorded = build["components"]
+    link_map = build.get("link_map")
+    if link_map and os.path.isfile(link_map):
+        claimed, unclaimed = attribute(linked_files(link_map, os.path.dirname(build["listing"])), recorded)
+        # Components recorded without their files cannot be told apart: kept.
+        kept = [(c, claimed.get(i, [])) for i, c in enumerate(recorded) if i in claimed or not c.get("files")]
+    else:
+        warnings.append("%s: no link map, every recorded component listed" % relative)
+        kept = [(c, [f for f in c.get("files", []) if not f.endswith("/")]) for c in recorded]
+        unclaimed = []
+    for path in unclaimed:
+        warnings.append("%s: %s is linked in but no component records it" % (relative, path))
+        kept.append(({"name": os.path.basename(path), "version": "unknown",
+                      "license": "LicenseRef-unknown",
+                      "origin": "linked from %s, recorded by no component" % path}, [path]))
     components = []
-    for index, component in enumerate(build["components"]):
+    for index, (component, files) in enumerate(kept):
         entry = {
             "type": "library",
             "bom-ref": "component-%d-%s" % (index + 1, component["name"]),
@@ -131,13 +233,13 @@ def document(relative, data, build, epoch):
         }
         if component.get("purl"):
             entry["purl"] = component["purl"]
-        hashes = []
-        for file in component.get("files", []):
-            entry["properties"].append({"name": "linked file", "value": os.path.basename(file)})
-            if os.path.isfile(file):
-                hashes.append(sha256(file))
-        if len(hashes) == 1:
-            entry["hashes"] = [{"alg": "SHA-256", "content": hashes[0]}]
+        for path in files:
+            value = os.path.basename(path)
+            if os.path.isfile(path):
+                value += " sha256:" + sha256(path)
+            entry["properties"].append({"name": "linked file", "value": value})
+        if len(files) == 1 and os.path.isfile(files[0]):
+            entry["hashes"] = [{"alg": "SHA-256", "content": sha256(files[0])}]
         components.append(entry)
     stamp = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(epoch))
     return {
@@ -191,7 +293,7 @@ def main(argv):
     medium, listings = argv[1], argv[2:]
     epoch = int(os.environ.get("SOURCE_DATE_EPOCH") or 0)
     builds = read_builds(listings)
-    written, problems = 0, []
+    written, problems, warnings = 0, [], []
     for relative, data, (system, processor) in programs_on(medium):
         match = None
         for build in builds:
@@ -210,9 +312,11 @@ def main(argv):
         out = os.path.join(medium, SBOM_FOLDER, relative + ".cdx.json")
         os.makedirs(os.path.dirname(out), exist_ok=True)
         with open(out, "w") as f:
-            json.dump(document(relative, data, match, epoch), f, indent=2, sort_keys=True)
+            json.dump(document(relative, data, match, epoch, warnings), f, indent=2, sort_keys=True)
             f.write("\n")
         written += 1
+    for warning in warnings:
+        print("bom: warning: " + warning, file=sys.stderr)
     for problem in problems:
         print("bom: " + problem, file=sys.stderr)
     if problems:

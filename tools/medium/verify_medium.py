@@ -183,7 +183,7 @@ def check_bills(medium, listed, validator, known_ids, problems):
         for component in components:
             label = "%s: component %r" % (where, component.get("name"))
             for field in ("name", "version"):
-                if not component.get(field):
+                if not component.get(field) or component.get(field) == "unknown":
                     problems.append("%s has no %s" % (label, field))
             origins = [p.get("value") for p in component.get("properties", []) if p.get("name") == "origin"]
             if not any(origins):
