@@ -25,6 +25,8 @@ include_guard(GLOBAL)
 function(_linked_components_json_string out value)
   string(REPLACE "\\" "\\\\" value "${value}")
   string(REPLACE "\"" "\\\"" value "${value}")
+  # "|" separates the recorded components (below).
+  string(REPLACE "|" "\\u007c" value "${value}")
   set(${out} "\"${value}\"" PARENT_SCOPE)
 endfunction()
 
@@ -49,13 +51,13 @@ function(record_linked_component)
   list(JOIN files ", " files)
   string(APPEND fields "\"files\": [${files}]")
   set_property(GLOBAL APPEND PROPERTY LINKED_COMPONENT_TARGETS ${arg_TARGET})
-  # A JSON object per component; "|" never appears in one unescaped by JSON.
+  # A JSON object per component, each ending in "|", which the strings escape.
   set_property(GLOBAL APPEND_STRING PROPERTY LINKED_COMPONENTS_${arg_TARGET} "{${fields}}|")
 endfunction()
 
-# _debian_package_of(FILE <file> OUT_PACKAGE var OUT_ORIGIN var OUT_PURL var)
-# The Debian package holding FILE, its source package and versions; empty when
-# dpkg does not know the file.
+# _debian_package_of(FILE <file> OUT_ORIGIN var OUT_PURL var [OUT_VERSION var])
+# The Debian package holding FILE with its source package and versions, its
+# package URL and upstream version; empty when dpkg does not know the file.
 function(_debian_package_of)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "FILE;OUT_ORIGIN;OUT_PURL;OUT_VERSION" "")
   set(${arg_OUT_ORIGIN} "" PARENT_SCOPE)
