@@ -26,7 +26,6 @@ basicConstraints=critical,CA:FALSE
 keyUsage=critical,digitalSignature
 extendedKeyUsage=codeSigning
 EXT
-# Valid from a day before the signing time a build uses (its last commit).
 quiet openssl x509 -req -in signer.csr -CA ca.pem -CAkey ca.key -CAcreateserial -sha256 \
     -days 3650 -extfile signer.ext -out signer.pem
 head -c 18 /dev/urandom | base64 > signer.pass

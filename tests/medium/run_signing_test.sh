@@ -71,10 +71,26 @@ osslsigncode remove-signature -in "$signed" -out "$work/stripped.exe" >/dev/null
 check "without its signature launcher.exe is the build's launcher.exe, byte for byte" \
     cmp -s "$work/stripped.exe" "$exe"
 check "the build's launcher.exe is left unsigned" refuses cmp -s "$signed" "$exe"
-osslsigncode sign -pkcs12 "$keys/signer.p12" -readpass "$keys/signer.pass" -h sha256 \
-    -n "Halvex Web Guard 2009" -i "http://www.halvex.com" -time "$(git -C "$repo" log -1 --format=%ct)" \
-    -in "$exe" -out "$work/again.exe" >/dev/null 2>&1
-check "signing the same build with the same key again gives the same bytes" cmp -s "$work/again.exe" "$signed"
+mkdir -p "$work/again"
+cp "$exe" "$work/again/launcher.exe"
+SOURCE_DATE_EPOCH=$(git -C "$repo" log -1 --format=%ct) MEDIUM_SIGN_PKCS12="$keys/signer.p12" \
+    MEDIUM_SIGN_PASSWORD_FILE="$keys/signer.pass" bash "$repo/tools/medium/sign.sh" programs "$work/again" >/dev/null
+check "signing the same build with the same key again gives the same bytes" \
+    cmp -s "$work/again/launcher.exe" "$signed"
+
+# A wrong password: signing fails in a line that does not hold it, and the
+# program is left as it was.
+mkdir -p "$work/wrong"
+cp "$exe" "$work/wrong/launcher.exe"
+printf 'not-the-password-%s\n' "$RANDOM" >"$keys/wrong.pass"
+wrong_out=$(MEDIUM_SIGN_PKCS12="$keys/signer.p12" MEDIUM_SIGN_PASSWORD_FILE="$keys/wrong.pass" \
+            bash "$repo/tools/medium/sign.sh" programs "$work/wrong" 2>&1)
+wrong_status=$?
+check "a wrong password: signing fails" test "$wrong_status" -ne 0
+check "a wrong password: the program is left unsigned and whole" cmp -s "$work/wrong/launcher.exe" "$exe"
+check "a wrong password: no half-signed file is left" test ! -e "$work/wrong/launcher.exe.signed"
+check "a wrong password: the output does not hold it" \
+    test "$(grep -cF "$(cat "$keys/wrong.pass")" <<<"$wrong_out")" = 0
 
 # One byte changed after signing: in the headers, the code, the resources
 # near the end of the image, and the signature itself.
