@@ -3,9 +3,9 @@
 # any uncommitted change, without build/) is copied into two folders of
 # different names and depths, and the medium is made in each
 # (tools/medium/make_medium.sh builds the programs it holds), one after the
-# other, with different umasks, locales and time zones. Every file on the two
-# media, the two images and launcher.exe must be equal, and no file may hold
-# the folder it was built in.
+# other, with different umasks, locales and time zones, the second from files
+# dated anew. Every file on the two media, the two images and launcher.exe
+# must be equal, and no program may hold the folder it was built in.
 #
 # Usage: run_reproducible_test.sh REPO_ROOT [THIRD_PARTY_PREFIX]
 # THIRD_PARTY_PREFIX, when given, is handed to both Linux builds so that
@@ -35,11 +35,13 @@ unset SOURCE_DATE_EPOCH MEDIUM_SIGN_PKCS12 MEDIUM_SIGN_PASSWORD_FILE MEDIUM_SIGN
 other_locale=C.UTF-8
 locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\?8' && other_locale=ja_JP.UTF-8
 
-# build FOLDER UMASK LOCALE ZONE: a copy of the sources in FOLDER, its medium made.
+# build FOLDER UMASK LOCALE ZONE [touch]: a copy of the sources in FOLDER
+# (with "touch", every file of it dated now), its medium made.
 build() {
     local folder=$1
     mkdir -p "$folder"
     tar -C "$repo" --exclude=./build -cf - . | tar -C "$folder" -xf -
+    [[ ${5:-} != touch ]] || find "$folder" -exec touch -h {} +
     (
         umask "$2"
         export LC_ALL=$3 TZ=$4
@@ -58,7 +60,7 @@ if ! build "$first" 022 C UTC; then
 fi
 # Another second on the clock at least, whatever the build took.
 while (($(date +%s) < start + 2)); do sleep 0.2; done
-if ! build "$second" 077 "$other_locale" Asia/Tokyo; then
+if ! build "$second" 077 "$other_locale" Asia/Tokyo touch; then
     check "the second build" "$(tail -n 20 "$second.log")"
     summary
     exit 1
