@@ -13,6 +13,13 @@
 # The Windows and Linux programs are built with the win32, linux and
 # linux-arm64 presets when missing; without the aarch64 cross compiler the
 # medium is made without the aarch64 program, and says so in one line.
+# Then, for publishing (README "Publishing the medium"): the Windows programs
+# signed when MEDIUM_SIGN_PKCS12 is set (sign.sh), a CycloneDX bill of
+# materials per program in sbom/ (bom.py), SHA256SUMS over every file
+# (checksums.sh), SHA256SUMS.sig and BUILD/medium.iso.sig when
+# MEDIUM_SIGN_SSH_KEY is set. Every date on the medium and in the image is
+# SOURCE_DATE_EPOCH, by default the last commit's time, so the same commit
+# gives the same image.
 set -euo pipefail
 
 repo=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
@@ -60,6 +67,17 @@ while read -r kind _ one two _; do
     done
 done < <(sed 's/#.*//' "$repo/art/catalog.txt")
 
+# --- Publishing: signatures, bills of materials, checksums, fixed dates ---------
+if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
+    SOURCE_DATE_EPOCH=$(git -C "$repo" log -1 --format=%ct 2>/dev/null) || SOURCE_DATE_EPOCH=0
+fi
+export SOURCE_DATE_EPOCH
+bash "$repo/tools/medium/sign.sh" programs "$medium"
+python3 "$repo/tools/medium/bom.py" "$medium" "$build"/*/linked_components.json
+bash "$repo/tools/medium/checksums.sh" "$medium"
+bash "$repo/tools/medium/sign.sh" detached "$medium/SHA256SUMS"
+find "$medium" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+
 if command -v xorriso >/dev/null; then
     mkiso=(xorriso -as mkisofs)
 elif command -v genisoimage >/dev/null; then
@@ -70,10 +88,22 @@ else
     mkiso=(xorriso -as mkisofs)
 fi
 # -r: Rock Ridge with the files owned by root, readable by all, and the
-# executable bit kept where it is set (autorun, the launchers).
-if ! out=$("${mkiso[@]}" -quiet -J -r -V HWG2009 -o "$build/medium.iso" "$medium" 2>&1); then
+# executable bit kept where it is set (autorun, the launchers). xorriso writes the
+# files in the order of their sorted paths; its volume dates, volume UUID and
+# every file's dates are SOURCE_DATE_EPOCH.
+fixed=()
+if [[ ${mkiso[0]} == xorriso ]]; then
+    stamp=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y%m%d%H%M%S00)
+    fixed=(--modification-date="$stamp" --set_all_file_dates "$stamp")
+else
+    echo "make_medium: genisoimage: the image's dates are the build's, not fixed"
+fi
+if ! out=$("${mkiso[@]}" -quiet -J -r -V HWG2009 "${fixed[@]}" -o "$build/medium.iso" "$medium" 2>&1); then
     echo "$out" >&2
     exit 1
 fi
+(cd "$build" && sha256sum medium.iso > medium.iso.sha256)
+rm -f "$build/medium.iso.sig"
+[[ -z ${MEDIUM_SIGN_SSH_KEY:-} ]] || bash "$repo/tools/medium/sign.sh" detached "$build/medium.iso"
 
 echo "make_medium: $medium and $build/medium.iso"
