@@ -8,7 +8,8 @@ want=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-2.0-0 libs
 if [ "${1:-test}" = test ]; then
   want+=(libgtest-dev libgmock-dev mingw-w64 wine wine32:i386 xorriso hyperfine clang
          libclang-rt-14-dev llvm locales time python3 x11-xserver-utils openbox dbus-x11 weston
-         python3-pyatspi at-spi2-core dbus-daemon dbus-bin)
+         python3-pyatspi at-spi2-core dbus-daemon dbus-bin
+         orca speech-dispatcher-espeak-ng python3-gi gir1.2-gtk-3.0)
 fi
 
 missing=()
