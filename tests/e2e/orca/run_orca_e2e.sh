@@ -120,7 +120,7 @@ SESSION+=(DBUS_SESSION_BUS_ADDRESS="$bus")
     >/dev/null || { echo "orca-e2e: accessibility cannot be turned on" >&2; exit 1; }
 
 LOG=$WORK/orca.log
-"${SESSION[@]}" /usr/bin/python3 "$here/orca_line_buffered.py" "$LOG" >"$WORK/orca.out" 2>&1 &
+"${SESSION[@]}" /usr/bin/python3 "$here/orca_line_buffered.py" "$LOG" --disable braille >"$WORK/orca.out" 2>&1 &
 disown  # ended by end_session, quietly
 ORCA_PID=$!
 
@@ -158,10 +158,16 @@ expect() {
 
 heard() { spoken "$1" | tr '\n' '|' | cut -c1-300; }
 
-if ! expect 30 0 "Screen reader on."; then
+for ((i = 0; i < 300; i++)); do
+    grep -qa 'ORCA: Starting registry' "$LOG" 2>/dev/null && break
+    sleep 0.1
+done
+if ! expect 1 0 "Screen reader on."; then
     echo "orca-e2e: Orca did not start: $(tail -n 5 "$WORK/orca.out")" >&2
     exit 1
 fi
+# Orca's main loop has just started; its listeners settle first.
+sleep 1
 
 # --- The two programs ----------------------------------------------------------------
 
@@ -194,10 +200,12 @@ appears() {
     for try in 1 2; do
         from=$(log_lines)
         start_program "$name"
+        WINDOW_SHOWN=
         if ! wait_window "$name"; then
             fail "$name: the window appears" "no window; $(tail -n 3 "$WORK"/*.log | tr '\n' ' ')"
             return 1
         fi
+        WINDOW_SHOWN=$WINDOW
         if expect 8 "$from" "$name frame." "Don't Show This ! check box not checked."; then
             pass "$name: the window appears: \"$name frame.\", \"Don't Show This ! check box not checked.\""
             return 0
@@ -243,10 +251,14 @@ keyboard_rows() {
     fi
 }
 
-appears "$REFERENCE" && { REFERENCE_WINDOW=$WINDOW; keyboard_rows "$REFERENCE"; }
-REFERENCE_PID=${PROGRAM_PID:-}
-appears "$CAPTION" && { LAUNCHER_WINDOW=$WINDOW; keyboard_rows "$CAPTION"; }
-LAUNCHER_PID=${PROGRAM_PID:-}
+# The keyboard rows run whenever the window is there, announced or not.
+WINDOW_SHOWN=
+appears "$REFERENCE"
+REFERENCE_WINDOW=$WINDOW_SHOWN REFERENCE_PID=${PROGRAM_PID:-} WINDOW_SHOWN=
+[[ -n $REFERENCE_WINDOW ]] && keyboard_rows "$REFERENCE"
+appears "$CAPTION"
+LAUNCHER_WINDOW=$WINDOW_SHOWN LAUNCHER_PID=${PROGRAM_PID:-}
+[[ -n $LAUNCHER_WINDOW ]] && keyboard_rows "$CAPTION"
 
 # Another window, then back: each time Orca names the window and the control
 # that has the focus in it.
@@ -262,9 +274,12 @@ if [[ -n ${REFERENCE_WINDOW:-} && -n ${LAUNCHER_WINDOW:-} ]]; then
         fi
     done
     # Escape outside learn mode is the launcher's again: it closes.
+    was_open=$(kill -0 "$LAUNCHER_PID" 2>/dev/null && echo yes)
     key Escape
     for ((i = 0; i < 50; i++)); do kill -0 "$LAUNCHER_PID" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$LAUNCHER_PID" 2>/dev/null; then
+    if [[ -z $was_open ]]; then
+        fail "$CAPTION: Escape outside learn mode closes the window" "it had closed before"
+    elif kill -0 "$LAUNCHER_PID" 2>/dev/null; then
         fail "$CAPTION: Escape outside learn mode closes the window" "it is still open"
     else
         pass "$CAPTION: Escape outside learn mode closes the window"
