@@ -220,17 +220,20 @@ appears() {
     return 1
 }
 
-# row NAME WHAT KEYS PHRASE...: presses the keys (one xdotool argument each)
-# and expects the phrases in order.
+# row NAME WHAT KEYS PHRASE...: presses the keys (separated by spaces, one
+# after the other) and expects the phrases in order.
 row() {
-    local name=$1 what=$2 keys=$3 from
+    local name=$1 what=$2 keys=$3 from k first=1
     shift 3
-    # Apart enough that Orca does not take two presses for a double press
-    # (KP_Enter, then Insert+KP_Enter, would ask for the status bar).
     sleep 0.8
     from=$(log_lines)
-    # shellcheck disable=SC2086  # key names
-    key $keys
+    for k in $keys; do
+        # Apart enough that Orca does not take two presses for a double press
+        # (KP_Enter, then Insert+KP_Enter, would ask for the status bar).
+        ((first)) || sleep 0.8
+        first=0
+        key "$k"
+    done
     if expect 6 "$from" "$@"; then pass "$name: $what"; else fail "$name: $what" "heard: $(heard "$from")"; fi
 }
 
@@ -272,6 +275,16 @@ if [[ -n ${REFERENCE_WINDOW:-} && -n ${LAUNCHER_WINDOW:-} ]]; then
         else
             fail "$name: back from another window: the title and the focused box" "heard: $(heard "$from")"
         fi
+    done
+    # Flat review from the window's first line to its last: the picture is
+    # read by its name (the launcher's poster covers the whole window, the
+    # reference's picture is its last line). KP_Subtract leaves it.
+    for name in "$REFERENCE" "$CAPTION"; do
+        [[ $name == "$REFERENCE" ]] && target=$REFERENCE_WINDOW || target=$LAUNCHER_WINDOW
+        xdotool windowactivate "$target" 2>/dev/null
+        sleep 1.5
+        row "$name" "flat review reaches the picture" "Insert+KP_Home Insert+KP_Prior" "=$name"
+        row "$name" "KP_Subtract leaves flat review" KP_Subtract "Leaving flat review."
     done
     # Escape outside learn mode is the launcher's again: it closes.
     was_open=$(kill -0 "$LAUNCHER_PID" 2>/dev/null && echo yes)
