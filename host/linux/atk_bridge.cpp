@@ -26,6 +26,10 @@ constexpr std::size_t kPosterKey = SIZE_MAX;
 // wakes this often to let SDL look for input.
 constexpr guint kDisplayPollMs = 10;
 
+// The window appears to assistive technology once the bridge listens, and
+// after this long at the latest.
+constexpr guint kShowAtTheLatestMs = 1000;
+
 enum class Kind : int { Application, Frame, Child };
 
 // The registered types: the application, the window's frame (an AtkWindow),
@@ -36,7 +40,7 @@ constexpr const char* kControlType = "LauncherAccessible";
 constexpr const char* kImageType = "LauncherImageAccessible";
 enum class Interfaces { None, Window, Control, Image };
 
-// The instance of both accessible types. GObject allocates and zeroes it;
+// The instance of every accessible type. GObject allocates and zeroes it;
 // it holds nothing that needs constructing.
 struct Node {
     AtkObject parent;
@@ -92,18 +96,15 @@ public:
     guint Add_Key_Listener(AtkKeySnoopFunc listener, gpointer data);
     void Remove_Key_Listener(guint id);
     const char* Image_Description(const Node& node);
+    // The window appears to assistive technology: "create", then
+    // "activate" when it has the focus. Once only.
+    void Show_Window();
 
 private:
     GType Register_Type(const char* name, Interfaces interfaces);
     void Announce_Focused();
+    // Activates or deactivates the frame as the window's focus says.
     void Follow_Focus();
-
-public:
-    // The window appears to assistive technology: "create", then
-    // "activate" when it has the focus.
-    void Show_Window();
-
-private:
     void Override_Util();
     AtkObject* New_Object(GType type, Kind kind, std::size_t key, AtkObject* parent, const char* name, AtkRole role);
     AtkObject* Child(const host::AccessibleNode& node);
@@ -134,6 +135,7 @@ private:
     bool active_ = false;         // the frame's ATK_STATE_ACTIVE, as last announced
     bool shown_ = false;          // "create" was sent
     bool show_scheduled_ = false;
+    guint show_timeout_ = 0;
     std::string image_description_;
     guint display_watch_ = 0;
     bool bridge_up_ = false;
@@ -330,12 +332,15 @@ bool Tree::Join() {
     if (!bridge_up_) return false;
     // The window is already on the screen, but the bridge hooks its signals
     // only once the registry has answered it: the window appears then
-    // (Add_Listener). Focus changes reported before that are remembered.
+    // (Add_Listener), or after a second with a bridge that never hooks
+    // them. Focus changes reported before that are remembered.
     has_focus_ = (sdl_.SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    show_timeout_ = atk.g_timeout_add(kShowAtTheLatestMs, Show_Window_When_Idle, nullptr);
     return true;
 }
 
 Tree::~Tree() {
+    if (show_timeout_ != 0) atk.g_source_remove(show_timeout_);
     if (bridge_up_) atk.atk_bridge_adaptor_cleanup();
     if (display_watch_ != 0) atk.g_source_remove(display_watch_);
     for (auto& [key, child] : children_) atk.g_object_unref(child);
@@ -572,6 +577,8 @@ void Tree::Window_Focus(bool has_focus) {
 void Tree::Show_Window() {
     if (shown_) return;
     shown_ = true;
+    if (show_timeout_ != 0) atk.g_source_remove(show_timeout_);
+    show_timeout_ = 0;
     atk.g_signal_emit_by_name(frame_, "create");
     Follow_Focus();
 }
