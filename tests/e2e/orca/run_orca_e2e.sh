@@ -194,10 +194,12 @@ start_program() {  # start_program NAME: sets PROGRAM_PID
 
 # appears NAME: starts it; Orca names the window, then the focused box. In
 # about one run in five a GTK window's first announcement reaches Orca before
-# Orca knows the application; the start is then tried once more.
+# Orca knows the application; the start is then tried once more, and for the
+# reference, which only shows that the setup works, twice more.
 appears() {
-    local name=$1 try from
-    for try in 1 2; do
+    local name=$1 try tries=2 from
+    [[ $name == "$REFERENCE" ]] && tries=3
+    for ((try = 1; try <= tries; try++)); do
         from=$(log_lines)
         start_program "$name"
         WINDOW_SHOWN=
@@ -210,7 +212,7 @@ appears() {
             pass "$name: the window appears: \"$name frame.\", \"Don't Show This ! check box not checked.\""
             return 0
         fi
-        [[ $try == 2 ]] && break
+        ((try == tries)) && break
         echo "orca-e2e: $name: first announcement missed, starting it again ($(heard "$from"))"
         kill -KILL "$PROGRAM_PID" 2>/dev/null
         wait "$PROGRAM_PID" 2>/dev/null
