@@ -122,7 +122,6 @@ SESSION+=(DBUS_SESSION_BUS_ADDRESS="$bus")
 LOG=$WORK/orca.log
 "${SESSION[@]}" /usr/bin/python3 "$here/orca_line_buffered.py" "$LOG" --disable braille >"$WORK/orca.out" 2>&1 &
 disown  # ended by end_session, quietly
-ORCA_PID=$!
 
 # spoken: the phrases Orca spoke after line FROM of its log, one a line.
 spoken() {
