@@ -19,16 +19,7 @@ def line_buffered_open(file, mode="r", *args, **kwargs):
     return real_open(file, mode, *args, **kwargs)
 
 
-builtins.open = line_buffered_open
-sys.argv = ["orca", "--debug-file", log] + sys.argv[2:]
-with real_open("/usr/bin/orca", encoding="utf-8") as source:
-    code = compile(source.read(), "/usr/bin/orca", "exec")
-program = {"__name__": "orca_program", "__file__": "/usr/bin/orca"}
-exec(code, program)
-program["setProcessName"] = lambda name: program_name(name)
-
-
-def program_name(_name):
+def own_process_name(_name):
     import ctypes
 
     ctypes.CDLL("libc.so.6").prctl(15, ctypes.c_char_p(b"orca-e2e"), 0, 0, 0)
@@ -36,5 +27,14 @@ def program_name(_name):
     return True
 
 
+builtins.open = line_buffered_open
+sys.argv = ["orca", "--debug-file", log] + sys.argv[2:]
+with real_open("/usr/bin/orca", encoding="utf-8") as source:
+    code = compile(source.read(), "/usr/bin/orca", "exec")
+# Run as a module would be: its main() is called below, after two of its
+# functions are replaced.
+program = {"__name__": "orca_program", "__file__": "/usr/bin/orca"}
+exec(code, program)
+program["setProcessName"] = own_process_name
 program["otherOrcas"] = lambda: []
 sys.exit(program["main"]())
