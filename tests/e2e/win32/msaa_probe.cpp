@@ -22,6 +22,8 @@
 //                  "watching" once the hook is in place; it may be set
 //                  before the window exists)
 //   await-window S wait up to S seconds for the window, handling events
+//   away-and-back  shows a window of its own in the foreground, then brings
+//                  the launcher's back (prints "away" and "back")
 //   pump MS        handle messages (and print events) for MS milliseconds
 //   await-close S  wait up to S seconds for the window to go, then call the
 //                  object it left behind and print what the call returned
@@ -299,6 +301,34 @@ void window_object() {
     object->Release();
 }
 
+LRESULT CALLBACK plain_window(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+// The user goes to another window, then comes back to the launcher's.
+void away_and_back() {
+    WNDCLASSA window_class{};
+    window_class.lpfnWndProc = plain_window;
+    window_class.hInstance = GetModuleHandleA(nullptr);
+    window_class.lpszClassName = "msaa_probe_other";
+    RegisterClassA(&window_class);
+    HWND other = CreateWindowA("msaa_probe_other", "Another window", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                               100, nullptr, nullptr, window_class.hInstance, nullptr);
+    if (other == nullptr) {
+        fail("CreateWindow", HRESULT_FROM_WIN32(GetLastError()));
+        return;
+    }
+    ShowWindow(other, SW_SHOWNORMAL);
+    SetForegroundWindow(other);
+    pump(800);
+    std::printf("away foreground=%s\n", GetForegroundWindow() == other ? "other" : "not other");
+    std::fflush(stdout);
+    SetForegroundWindow(window);
+    pump(800);
+    std::printf("back foreground=%s\n", GetForegroundWindow() == window ? "launcher" : "not launcher");
+    DestroyWindow(other);
+}
+
 void await_close(DWORD seconds) {
     std::printf("waiting for the window to close\n");
     std::fflush(stdout);
@@ -346,9 +376,13 @@ int main(int argc, char** argv) {
             command == "await-window" && has_argument ? static_cast<DWORD>(std::atoi(args[++i].c_str())) : 10;
         if (!find_window(wait_seconds)) return 2;
         // Only the client object makes the window load oleacc.
-        if (command != "await-window" && command != "window" && !take_client()) return 2;
+        if (command != "await-window" && command != "window" && command != "away-and-back" &&
+            !take_client())
+            return 2;
         if (command == "await-window") {
             std::printf("window found\n");
+        } else if (command == "away-and-back") {
+            away_and_back();
         } else if (command == "window") {
             window_object();
         } else if (command == "list") {

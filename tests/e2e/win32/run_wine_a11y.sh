@@ -218,6 +218,16 @@ check "Shift+Tab brings the focus back to the box" has_line "$dir/after_shift_ta
 box_ring "$dir/box_ring_focused.png"
 check "the focus rectangle is around the box" dotted_ring "$dir/box_ring_focused.png"
 
+# The user goes to another window and comes back: the focused control is
+# announced again, as when the window appeared.
+probe "$dir/return_events.txt" watch away-and-back pump 500
+check "another window takes the foreground, then the launcher's comes back" \
+    test "$(grep -E '^(away|back) ' "$dir/return_events.txt" | tr '\n' ';')" = \
+    "away foreground=other;back foreground=launcher;"
+check "coming back announces the focus on the box again" \
+    test "$(sed -n '/^away /,$p' "$dir/return_events.txt" | grep '^event ' | tr '\n' ';')" = \
+    "event focus child=1 foreground=yes;"
+
 # 4. Space on the box toggles it as a click does, and each change is
 #    announced with the box's new state.
 probe_in_background "$dir/space_events.txt" watching watch pump 2500 ||
