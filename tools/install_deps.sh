@@ -9,6 +9,8 @@ if [ "${1:-test}" = test ]; then
   want+=(libgtest-dev libgmock-dev mingw-w64 wine wine32:i386 xorriso hyperfine clang
          libclang-rt-14-dev llvm locales time python3 x11-xserver-utils openbox dbus-x11 weston
          python3-pyatspi at-spi2-core dbus-daemon dbus-bin xfwm4)
+  # The screen reader end to end: Orca, its speech, and a small GTK window to compare with.
+  want+=(orca speech-dispatcher-espeak-ng python3-gi gir1.2-gtk-3.0)
   # The Linux program for 64-bit ARM: Debian's cross compiler, qemu-user to
   # run it, the arm64 C library and the X11 client libraries its window loads
   # at run time; the arm64 headers and pkg-config files of what it is

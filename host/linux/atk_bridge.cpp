@@ -13,6 +13,7 @@
 #include "host/linux/accessibility_bus.h"
 #include "host/linux/atk_library.h"
 #include "host/linux/display_connection.h"
+#include "host/linux/key_symbols.h"
 
 namespace linux_host {
 
@@ -25,9 +26,21 @@ constexpr std::size_t kPosterKey = SIZE_MAX;
 // wakes this often to let SDL look for input.
 constexpr guint kDisplayPollMs = 10;
 
+// The window appears to assistive technology once the bridge listens, and
+// after this long at the latest.
+constexpr guint kShowAtTheLatestMs = 1000;
+
 enum class Kind : int { Application, Frame, Child };
 
-// The instance of both accessible types. GObject allocates and zeroes it;
+// The registered types: the application, the window's frame (an AtkWindow),
+// a control (with an action), the poster (an AtkImage).
+constexpr const char* kApplicationType = "LauncherApplicationAccessible";
+constexpr const char* kFrameType = "LauncherFrameAccessible";
+constexpr const char* kControlType = "LauncherAccessible";
+constexpr const char* kImageType = "LauncherImageAccessible";
+enum class Interfaces { None, Window, Control, Image };
+
+// The instance of every accessible type. GObject allocates and zeroes it;
 // it holds nothing that needs constructing.
 struct Node {
     AtkObject parent;
@@ -63,6 +76,8 @@ public:
     bool Join();
     void Wait_For_Input() override { atk.g_main_context_iteration(nullptr, TRUE); }
     void Announce(host::Backend::AccessibleEvent event, std::size_t control) override;
+    void Window_Focus(bool has_focus) override;
+    bool Key(const SDL_KeyboardEvent& key) override;
 
     // --- For ATK's callbacks.
     Atk_Library atk;
@@ -78,9 +93,18 @@ public:
     void Run_Action(std::size_t key);
     guint Add_Listener(GSignalEmissionHook listener, const gchar* event_type);
     void Remove_Listener(guint id);
+    guint Add_Key_Listener(AtkKeySnoopFunc listener, gpointer data);
+    void Remove_Key_Listener(guint id);
+    const char* Image_Description(const Node& node);
+    // The window appears to assistive technology: "create", then
+    // "activate" when it has the focus. Once only.
+    void Show_Window();
 
 private:
-    GType Register_Type(const char* name, bool control_interfaces);
+    GType Register_Type(const char* name, Interfaces interfaces);
+    void Announce_Focused();
+    // Activates or deactivates the frame as the window's focus says.
+    void Follow_Focus();
     void Override_Util();
     AtkObject* New_Object(GType type, Kind kind, std::size_t key, AtkObject* parent, const char* name, AtkRole role);
     AtkObject* Child(const host::AccessibleNode& node);
@@ -101,6 +125,18 @@ private:
     };
     std::map<guint, Hook> hooks_;
     guint next_hook_ = 1;
+    struct Key_Listener {
+        AtkKeySnoopFunc listener;
+        gpointer data;
+    };
+    std::map<guint, Key_Listener> key_listeners_;
+    guint next_key_listener_ = 1;
+    bool has_focus_ = false;      // the window has the input focus
+    bool active_ = false;         // the frame's ATK_STATE_ACTIVE, as last announced
+    bool shown_ = false;          // "create" was sent
+    bool show_scheduled_ = false;
+    guint show_timeout_ = 0;
+    std::string image_description_;
     guint display_watch_ = 0;
     bool bridge_up_ = false;
 };
@@ -154,6 +190,11 @@ gboolean Run_Scheduled_Action(gpointer key) {
     return G_SOURCE_REMOVE;
 }
 
+gboolean Show_Window_When_Idle(gpointer) {
+    if (g_tree) g_tree->Show_Window();
+    return G_SOURCE_REMOVE;
+}
+
 gboolean Display_Has_Input(gint, GIOCondition, gpointer) { return G_SOURCE_CONTINUE; }
 gboolean Display_Tick(gpointer) { return G_SOURCE_CONTINUE; }
 
@@ -167,6 +208,32 @@ guint Add_Global_Event_Listener(GSignalEmissionHook listener, const gchar* event
 
 void Remove_Global_Event_Listener(guint id) {
     if (g_tree) g_tree->Remove_Listener(id);
+}
+
+guint Add_Key_Event_Listener(AtkKeySnoopFunc listener, gpointer data) {
+    return g_tree && listener != nullptr ? g_tree->Add_Key_Listener(listener, data) : 0;
+}
+
+void Remove_Key_Event_Listener(guint id) {
+    if (g_tree) g_tree->Remove_Key_Listener(id);
+}
+
+const gchar* Get_Image_Description(AtkImage* image) {
+    return g_tree ? g_tree->Image_Description(*As_Node(image)) : nullptr;
+}
+
+void Get_Image_Size(AtkImage* image, gint* width, gint* height) {
+    gint x = 0, y = 0, w = -1, h = -1;
+    if (g_tree) g_tree->Extents(*As_Node(image), x, y, w, h, ATK_XY_WINDOW);
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+void Get_Image_Position(AtkImage* image, gint* x, gint* y, AtkCoordType coords) {
+    gint rx = 0, ry = 0, w = 0, h = 0;
+    if (g_tree) g_tree->Extents(*As_Node(image), rx, ry, w, h, coords);
+    if (x) *x = rx;
+    if (y) *y = ry;
 }
 
 void Class_Init(gpointer klass, gpointer) {
@@ -190,21 +257,33 @@ void Action_Init(gpointer iface, gpointer) {
     action->do_action = Do_Action;
 }
 
+void Image_Init(gpointer iface, gpointer) {
+    auto* image = static_cast<AtkImageIface*>(iface);
+    image->get_image_description = Get_Image_Description;
+    image->get_image_size = Get_Image_Size;
+    image->get_image_position = Get_Image_Position;
+}
+
+// AtkWindow has no functions, only its signals (create, activate, ...).
+void Window_Init(gpointer, gpointer) {}
+
 // --- The tree ------------------------------------------------------------------
 
-GType Tree::Register_Type(const char* name, bool control_interfaces) {
+GType Tree::Register_Type(const char* name, Interfaces interfaces) {
     if (const GType known = atk.g_type_from_name(name)) return known;  // an earlier window's
     GTypeInfo info{};
     info.class_size = static_cast<guint16>(sizeof(AtkObjectClass));
     info.class_init = Class_Init;
     info.instance_size = static_cast<guint16>(sizeof(Node));
     const GType type = atk.g_type_register_static(atk.atk_object_get_type(), name, &info, GTypeFlags{});
-    if (control_interfaces) {
-        const GInterfaceInfo component{Component_Init, nullptr, nullptr};
-        atk.g_type_add_interface_static(type, atk.atk_component_get_type(), &component);
-        const GInterfaceInfo action{Action_Init, nullptr, nullptr};
-        atk.g_type_add_interface_static(type, atk.atk_action_get_type(), &action);
-    }
+    const auto add = [&](GType interface, GInterfaceInitFunc init) {
+        const GInterfaceInfo implementation{init, nullptr, nullptr};
+        atk.g_type_add_interface_static(type, interface, &implementation);
+    };
+    if (interfaces != Interfaces::None) add(atk.atk_component_get_type(), Component_Init);
+    if (interfaces == Interfaces::Window) add(atk.atk_window_get_type(), Window_Init);
+    if (interfaces == Interfaces::Control) add(atk.atk_action_get_type(), Action_Init);
+    if (interfaces == Interfaces::Image) add(atk.atk_image_get_type(), Image_Init);
     return type;
 }
 
@@ -218,6 +297,9 @@ void Tree::Override_Util() {
     util->get_toolkit_version = Get_Toolkit_Version;
     util->add_global_event_listener = Add_Global_Event_Listener;
     util->remove_global_event_listener = Remove_Global_Event_Listener;
+    // Keys go to these listeners before the window sees them (Key).
+    util->add_key_event_listener = Add_Key_Event_Listener;
+    util->remove_key_event_listener = Remove_Key_Event_Listener;
 }
 
 AtkObject* Tree::New_Object(GType type, Kind kind, std::size_t key, AtkObject* parent, const char* name,
@@ -234,21 +316,31 @@ AtkObject* Tree::New_Object(GType type, Kind kind, std::size_t key, AtkObject* p
 bool Tree::Join() {
     g_tree = this;
     Override_Util();
-    const GType application_type = Register_Type("LauncherApplicationAccessible", false);
-    const GType control_type = Register_Type("LauncherAccessible", true);
+    const GType application_type = Register_Type(kApplicationType, Interfaces::None);
+    const GType frame_type = Register_Type(kFrameType, Interfaces::Window);
+    Register_Type(kControlType, Interfaces::Control);
+    Register_Type(kImageType, Interfaces::Image);
     application_ = New_Object(application_type, Kind::Application, 0, nullptr, program_invocation_short_name,
                               ATK_ROLE_APPLICATION);
-    frame_ = New_Object(control_type, Kind::Frame, 0, application_, engine_.form().description().caption,
+    frame_ = New_Object(frame_type, Kind::Frame, 0, application_, engine_.form().description().caption,
                         ATK_ROLE_FRAME);
 
     const int fd = Display_Connection_Fd(window_);
     display_watch_ = fd >= 0 ? atk.g_unix_fd_add(fd, G_IO_IN, Display_Has_Input, nullptr)
                              : atk.g_timeout_add(kDisplayPollMs, Display_Tick, nullptr);
     bridge_up_ = atk.atk_bridge_adaptor_init(nullptr, nullptr) == 0;
-    return bridge_up_;
+    if (!bridge_up_) return false;
+    // The window is already on the screen, but the bridge hooks its signals
+    // only once the registry has answered it: the window appears then
+    // (Add_Listener), or after a second with a bridge that never hooks
+    // them. Focus changes reported before that are remembered.
+    has_focus_ = (sdl_.SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    show_timeout_ = atk.g_timeout_add(kShowAtTheLatestMs, Show_Window_When_Idle, nullptr);
+    return true;
 }
 
 Tree::~Tree() {
+    if (show_timeout_ != 0) atk.g_source_remove(show_timeout_);
     if (bridge_up_) atk.atk_bridge_adaptor_cleanup();
     if (display_watch_ != 0) atk.g_source_remove(display_watch_);
     for (auto& [key, child] : children_) atk.g_object_unref(child);
@@ -270,8 +362,9 @@ std::optional<host::AccessibleNode> Tree::Find(std::size_t key, gint* index) con
 AtkObject* Tree::Child(const host::AccessibleNode& node) {
     const std::size_t key = Key_Of(node);
     if (const auto known = children_.find(key); known != children_.end()) return known->second;
-    AtkObject* child = New_Object(atk.g_type_from_name("LauncherAccessible"), Kind::Child, key, frame_,
-                                  node.name.c_str(), Role_Of(node.role));
+    const char* type = node.role == host::AccessibleRole::Graphic ? kImageType : kControlType;
+    AtkObject* child = New_Object(atk.g_type_from_name(type), Kind::Child, key, frame_, node.name.c_str(),
+                                  Role_Of(node.role));
     if (!node.description.empty()) atk.atk_object_set_description(child, node.description.c_str());
     children_.emplace(key, child);
     return child;
@@ -313,7 +406,7 @@ AtkStateSet* Tree::States(const Node& node) {
     if (node.kind == Kind::Frame) {
         for (AtkStateType state : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE, ATK_STATE_SHOWING})
             add(state);
-        if (sdl_.SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) add(ATK_STATE_ACTIVE);
+        if (active_) add(ATK_STATE_ACTIVE);
         return states;
     }
     const std::optional<host::AccessibleNode> child = Find(node.key);
@@ -389,8 +482,9 @@ void Tree::Run_Action(std::size_t key) {
 
 guint Tree::Add_Listener(GSignalEmissionHook listener, const gchar* event_type) {
     // "Toolkit:Type:signal[:detail]": an emission hook on that type's signal.
-    // The bridge also asks for "window:..." events, which come from windows
-    // a toolkit manages itself; this one has no such windows.
+    // The bridge first asks for "window:create" in an older form, which a
+    // toolkit answers when it sends window events without AtkWindow; this one
+    // refuses it, so the bridge listens to AtkWindow's signals instead.
     std::vector<std::string> parts;
     std::string_view rest = event_type != nullptr ? event_type : "";
     for (std::size_t colon; (colon = rest.find(':')) != std::string_view::npos; rest.remove_prefix(colon + 1))
@@ -410,6 +504,12 @@ guint Tree::Add_Listener(GSignalEmissionHook listener, const gchar* event_type) 
     const gulong hook = atk.g_signal_add_emission_hook(signal, 0, listener, nullptr, nullptr);
     const guint id = next_hook_++;
     hooks_[id] = Hook{signal, hook};
+    // The bridge hooks all its signals in one go: the window is announced
+    // right after, once the activation is hooked too.
+    if (type == atk.atk_window_get_type() && !show_scheduled_) {
+        show_scheduled_ = true;
+        atk.g_idle_add(Show_Window_When_Idle, nullptr);
+    }
     return id;
 }
 
@@ -418,6 +518,88 @@ void Tree::Remove_Listener(guint id) {
     if (hook == hooks_.end()) return;
     atk.g_signal_remove_emission_hook(hook->second.signal, hook->second.hook);
     hooks_.erase(hook);
+}
+
+guint Tree::Add_Key_Listener(AtkKeySnoopFunc listener, gpointer data) {
+    const guint id = next_key_listener_++;
+    key_listeners_[id] = Key_Listener{listener, data};
+    return id;
+}
+
+void Tree::Remove_Key_Listener(guint id) { key_listeners_.erase(id); }
+
+unsigned Modifier_State(Uint16 mod) {
+    unsigned state = 0;
+    if (mod & KMOD_SHIFT) state |= kShiftBit;
+    if (mod & KMOD_CAPS) state |= kLockBit;
+    if (mod & KMOD_CTRL) state |= kControlBit;
+    if (mod & KMOD_ALT) state |= kAltBit;
+    if (mod & KMOD_NUM) state |= kNumLockBit;
+    if (mod & KMOD_GUI) state |= kSuperBit;
+    return state;
+}
+
+bool Tree::Key(const SDL_KeyboardEvent& key) {
+    if (key_listeners_.empty()) return false;
+    const unsigned state = Modifier_State(key.keysym.mod);
+    X_Key x = X_Key_Of(key.keysym.scancode, key.keysym.sym, state);
+    if (x.keysym == 0) return false;  // nothing a listener could bind
+    AtkKeyEventStruct event{};
+    event.type = key.type == SDL_KEYDOWN ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+    event.state = state;
+    event.keyval = x.keysym;
+    // Only a printable key has text of its own; the others carry their name.
+    event.length = x.printable ? static_cast<gint>(x.text.size()) : 0;
+    event.string = x.text.data();
+    event.keycode = x.keycode;
+    event.timestamp = key.timestamp;
+    // Every listener hears every key, as with a toolkit's own snooper; a
+    // listener may remove itself while called.
+    bool consumed = false;
+    const std::map<guint, Key_Listener> listeners = key_listeners_;
+    for (const auto& [id, listener] : listeners)
+        if (key_listeners_.count(id) != 0 && listener.listener(&event, listener.data) != 0) consumed = true;
+    return consumed;
+}
+
+const char* Tree::Image_Description(const Node& node) {
+    const std::optional<host::AccessibleNode> child = node.kind == Kind::Child ? Find(node.key) : std::nullopt;
+    if (!child) return nullptr;
+    image_description_ = child->description;  // ATK keeps the pointer until the next ask
+    return image_description_.c_str();
+}
+
+void Tree::Window_Focus(bool has_focus) {
+    has_focus_ = has_focus;
+    if (shown_) Follow_Focus();
+}
+
+void Tree::Show_Window() {
+    if (shown_) return;
+    shown_ = true;
+    if (show_timeout_ != 0) atk.g_source_remove(show_timeout_);
+    show_timeout_ = 0;
+    atk.g_signal_emit_by_name(frame_, "create");
+    Follow_Focus();
+}
+
+void Tree::Follow_Focus() {
+    if (has_focus_ == active_) return;
+    active_ = has_focus_;
+    // A toolkit's order: the window's signal, then its state, then (on
+    // activation) the control that has the keyboard focus inside it.
+    atk.g_signal_emit_by_name(frame_, active_ ? "activate" : "deactivate");
+    atk.atk_object_notify_state_change(frame_, ATK_STATE_ACTIVE, active_ ? TRUE : FALSE);
+    if (active_) Announce_Focused();
+}
+
+void Tree::Announce_Focused() {
+    for (const host::AccessibleNode& node : engine_.accessible_children()) {
+        if (!node.focused || !node.control) continue;
+        focused_ = *node.control;
+        atk.atk_object_notify_state_change(Child(node), ATK_STATE_FOCUSED, TRUE);
+        return;
+    }
 }
 
 void Tree::Announce(host::Backend::AccessibleEvent event, std::size_t control) {

@@ -39,6 +39,14 @@ public:
     // Tells assistive technology that the keyboard focus moved or that a
     // control's state changed.
     virtual void Announce(host::Backend::AccessibleEvent event, std::size_t control) = 0;
+    // The window gained or lost the input focus: the frame is activated
+    // (and the focused control announced again) or deactivated, as a
+    // toolkit's window is. Repeats of the same state are ignored.
+    virtual void Window_Focus(bool has_focus) = 0;
+    // Hands a key press or release to assistive technology's key listeners
+    // before the window acts on it; true when one of them consumed it (a
+    // screen reader's own command), and the window must then ignore it.
+    virtual bool Key(const SDL_KeyboardEvent& key) = 0;
 };
 
 }  // namespace linux_host

@@ -424,6 +424,9 @@ void LinuxBackend::Handle(const SDL_Event& event) {
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_MOVED)
                 in.exposed();
+            if (accessibility_ != nullptr && (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                                              event.window.event == SDL_WINDOWEVENT_FOCUS_LOST))
+                accessibility_->Window_Focus(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
             break;
         case SDL_MOUSEMOTION:
             // SDL reports the pointer leaving the window as a move to the
@@ -446,9 +449,12 @@ void LinuxBackend::Handle(const SDL_Event& event) {
                                    Shift_State(sdl_.SDL_GetModState()));
             break;
         case SDL_KEYDOWN:
+            // A screen reader's own commands reach it first and stop there.
+            if (accessibility_ != nullptr && accessibility_->Key(event.key)) break;
             in.key_pressed(Key_Of(event.key.keysym.sym), Shift_State(static_cast<SDL_Keymod>(event.key.keysym.mod)));
             break;
         case SDL_KEYUP:
+            if (accessibility_ != nullptr && accessibility_->Key(event.key)) break;
             in.key_released(Key_Of(event.key.keysym.sym), Shift_State(static_cast<SDL_Keymod>(event.key.keysym.mod)));
             break;
         default: break;

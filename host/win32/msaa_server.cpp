@@ -38,6 +38,13 @@ bool MsaaServer::handle(host::Engine* engine, HWND window, UINT message, WPARAM 
             if (engine != nullptr) run_default_action(*engine, static_cast<std::size_t>(wparam));
             result = 0;
             return true;
+        case WM_SETFOCUS:
+            // The window's controls are windowless: the window taking the
+            // keyboard focus (shown, or the user coming back to it) is the
+            // focused control taking it, which a screen reader then reads.
+            // The message goes on to the window as before.
+            announce_focused(engine, window);
+            return false;
         case WM_DESTROY:
             disconnect();
             return false;
@@ -71,6 +78,16 @@ void MsaaServer::announce(host::Engine* engine, HWND window, host::Backend::Acce
     NotifyWinEvent(event == host::Backend::AccessibleEvent::Focus ? EVENT_OBJECT_FOCUS
                                                                   : EVENT_OBJECT_STATECHANGE,
                    window, OBJID_CLIENT, child);
+}
+
+void MsaaServer::announce_focused(host::Engine* engine, HWND window) {
+    if (engine == nullptr) return;
+    const std::vector<host::AccessibleNode> nodes = engine->accessible_children();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (!nodes[i].focused) continue;
+        NotifyWinEvent(EVENT_OBJECT_FOCUS, window, OBJID_CLIENT, static_cast<LONG>(i + 1));
+        return;
+    }
 }
 
 void MsaaServer::disconnect() {

@@ -29,8 +29,9 @@ public:
 
     // For every message of the window, before anything else handles it. True
     // when the message was answered (`result` is the answer): WM_GETOBJECT
-    // for OBJID_CLIENT, and the posted default actions. The window's end
-    // (WM_DESTROY) disconnects the object and is left to the window.
+    // for OBJID_CLIENT, and the posted default actions. WM_SETFOCUS
+    // announces the focused control, and the window's end (WM_DESTROY)
+    // disconnects the object; both are left to the window as well.
     bool handle(host::Engine* engine, HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                 LRESULT& result);
 
@@ -40,6 +41,8 @@ public:
 private:
     LRESULT answer_get_object(host::Engine& engine, HWND window, WPARAM wparam);
     void run_default_action(host::Engine& engine, std::size_t control);
+    // EVENT_OBJECT_FOCUS for the control that has the keyboard focus.
+    void announce_focused(host::Engine* engine, HWND window);
     void disconnect();
 
     AccessibleClient* client_ = nullptr;  // one reference, ours

@@ -4,6 +4,9 @@
 Usage (the session bus and the accessibility bus come from the environment):
   atspi_probe.py tree                 the frame and its children, one per line
   atspi_probe.py action NAME          does the first action of the child NAME
+  atspi_probe.py image NAME           the child NAME as an image: its
+                                      description, size and place on the
+                                      screen (x,y), or "no image"
   atspi_probe.py focus-events SECONDS names of children that gain the focus
                                       while it listens, one per line; prints
                                       "listening" once it does
@@ -77,6 +80,15 @@ def main():
     elif command == "action":
         if not child_named(frame, sys.argv[2]).queryAction().doAction(0):
             sys.exit(5)
+    elif command == "image":
+        try:
+            image = child_named(frame, sys.argv[2]).queryImage()
+        except NotImplementedError:
+            print("no image")
+            return
+        width, height = image.getImageSize()
+        x, y = image.getImagePosition(pyatspi.DESKTOP_COORDS)
+        print(SEP.join([image.imageDescription, "%d,%d" % (width, height), "%d,%d" % (x, y)]))
     elif command == "focus-events":
         def on_event(event):
             if event.detail1 == 1 and event.source is not None:

@@ -205,6 +205,12 @@ EOF
         fail "poster: $ROLE at $BOX with actions '$ACTIONS'"
     [[ $DESCRIPTION == *Download* ]] || fail "poster description: '$DESCRIPTION'"
     has_state focusable && fail "the poster takes the focus: $STATES"
+    # A screen reader's review reads an image through its own interface.
+    local image description size place
+    image=$(probe image "$CAPTION")
+    IFS=$'\x1f' read -r description size place <<<"$image"
+    [[ $description == "$DESCRIPTION" && $size == "$WIN_W,$WIN_H" && $place == "$WIN_X,$WIN_Y" ]] ||
+        fail "the poster as an image: '$image'"
     expect_quiet "with accessibility on"
 }
 

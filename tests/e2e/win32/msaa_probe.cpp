@@ -12,13 +12,24 @@
 //   hit X Y        the child accHitTest finds at client pixel X,Y
 //   do NAME        accDoDefaultAction on the child of that name
 //   select NAME    accSelect(SELFLAG_TAKEFOCUS) on it
-//   watch          from now on, print the window's focus and state events
-//                  (prints "watching" once the hook is in place)
+//   window         the window's own object (OBJID_WINDOW): whether there is
+//                  one, its name and role (or the error each call gave), and
+//                  the window's caption
+//   watch          from now on, print the window's events: its creation and
+//                  foreground, focus events with whether the window was the
+//                  foreground window then, state changes with the child's
+//                  new state as the event's object gives it (prints
+//                  "watching" once the hook is in place; it may be set
+//                  before the window exists)
+//   await-window S wait up to S seconds for the window, handling events
+//   away-and-back  shows a window of its own in the foreground, then brings
+//                  the launcher's back (prints "away" and "back")
 //   pump MS        handle messages (and print events) for MS milliseconds
 //   await-close S  wait up to S seconds for the window to go, then call the
 //                  object it left behind and print what the call returned
 // Prints one line per answer; exits 0, or 1 when a call failed or a name
-// was not found, 2 when the window or its object cannot be had.
+// was not found, 2 when the window or its object cannot be had. The window
+// is looked for (10 s at most) by the first command that needs it.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -90,10 +101,10 @@ std::string role_of(IAccessible* object, LONG id) {
     return out;
 }
 
-std::string state_of(LONG id) {
+std::string state_text(IAccessible* object, const VARIANT& child) {
     VARIANT state;
     VariantInit(&state);
-    const HRESULT hr = client->get_accState(child_variant(id), &state);
+    const HRESULT hr = object->get_accState(child, &state);
     if (hr != S_OK || state.vt != VT_I4) return "<error>";
     static const struct {
         LONG bit;
@@ -114,6 +125,8 @@ std::string state_of(LONG id) {
     if (rest != 0) out += (out.empty() ? "" : ",") + std::to_string(rest);
     return out.empty() ? "none" : out;
 }
+
+std::string state_of(LONG id) { return state_text(client, child_variant(id)); }
 
 std::string location_of(LONG id) {
     LONG x = 0, y = 0, w = 0, h = 0;
@@ -184,14 +197,40 @@ void print_child(const char* what, const VARIANT& v, HRESULT hr) {
         std::printf("%s none hr=0x%08lx\n", what, static_cast<unsigned long>(hr));
 }
 
+bool is_launcher_window(HWND hwnd) {
+    if (hwnd == nullptr) return false;
+    if (hwnd == window) return true;
+    char caption[64] = {};
+    GetWindowTextA(hwnd, caption, sizeof caption);
+    return std::string(caption) == kCaption && GetAncestor(hwnd, GA_ROOT) == hwnd;
+}
+
 void CALLBACK on_event(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD,
                        DWORD) {
-    if (hwnd != window || object != OBJID_CLIENT) return;
-    const char* name = event == EVENT_OBJECT_FOCUS         ? "focus"
-                       : event == EVENT_OBJECT_STATECHANGE ? "state"
-                                                           : nullptr;
-    if (name == nullptr) return;
-    std::printf("event %s child=%ld\n", name, static_cast<long>(child));
+    if (!is_launcher_window(hwnd)) return;
+    if (event == EVENT_SYSTEM_FOREGROUND) {
+        std::printf("event foreground\n");
+    } else if (event == EVENT_OBJECT_CREATE && object == OBJID_WINDOW && child == CHILDID_SELF) {
+        std::printf("event create\n");
+    } else if (event == EVENT_OBJECT_FOCUS && object == OBJID_CLIENT) {
+        std::printf("event focus child=%ld foreground=%s\n", static_cast<long>(child),
+                    GetForegroundWindow() == hwnd ? "yes" : "no");
+    } else if (event == EVENT_OBJECT_STATECHANGE && object == OBJID_CLIENT) {
+        // As a screen reader does: the event's object, asked for its state.
+        IAccessible* source = nullptr;
+        VARIANT source_child;
+        VariantInit(&source_child);
+        const HRESULT hr = AccessibleObjectFromEvent(hwnd, static_cast<DWORD>(object),
+                                                     static_cast<DWORD>(child), &source,
+                                                     &source_child);
+        const std::string state =
+            SUCCEEDED(hr) && source != nullptr ? state_text(source, source_child) : "<error>";
+        if (source != nullptr) source->Release();
+        VariantClear(&source_child);
+        std::printf("event state child=%ld state=%s\n", static_cast<long>(child), state.c_str());
+    } else {
+        return;
+    }
     std::fflush(stdout);
 }
 
@@ -204,6 +243,90 @@ void pump(DWORD milliseconds) {
         if (static_cast<LONG>(end - now) <= 0) break;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
     }
+}
+
+// Finds the window, handling events meanwhile; false when it does not come
+// within `seconds`.
+bool find_window(DWORD seconds) {
+    if (window != nullptr) return true;
+    const DWORD end = GetTickCount() + seconds * 1000;
+    while ((window = FindWindowA(nullptr, kCaption)) == nullptr) {
+        if (static_cast<LONG>(end - GetTickCount()) <= 0) {
+            std::printf("error no window captioned \"%s\"\n", kCaption);
+            return false;
+        }
+        pump(100);
+    }
+    return true;
+}
+
+// Takes the window's client object (the window's own code answers it).
+bool take_client() {
+    if (client != nullptr) return true;
+    const HRESULT got = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+                                                   IID_IAccessible,
+                                                   reinterpret_cast<void**>(&client));
+    if (FAILED(got) || client == nullptr) {
+        fail("AccessibleObjectFromWindow", got);
+        client = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void window_object() {
+    IAccessible* object = nullptr;
+    const HRESULT hr = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_WINDOW),
+                                                  IID_IAccessible,
+                                                  reinterpret_cast<void**>(&object));
+    if (FAILED(hr) || object == nullptr) {
+        fail("AccessibleObjectFromWindow(OBJID_WINDOW)", hr);
+        return;
+    }
+    BSTR name = nullptr;
+    const HRESULT named = object->get_accName(child_variant(CHILDID_SELF), &name);
+    VARIANT role;
+    VariantInit(&role);
+    const HRESULT roled = object->get_accRole(child_variant(CHILDID_SELF), &role);
+    char caption[64] = {};
+    GetWindowTextA(window, caption, sizeof caption);
+    char name_hr[32], role_hr[32];
+    std::snprintf(name_hr, sizeof name_hr, "<hr=0x%08lx>", static_cast<unsigned long>(named));
+    std::snprintf(role_hr, sizeof role_hr, "<hr=0x%08lx>", static_cast<unsigned long>(roled));
+    std::printf("window object name=\"%s\" role=%s caption=\"%s\"\n",
+                named == S_OK ? utf8(name).c_str() : name_hr,
+                roled == S_OK && role.vt == VT_I4 ? role_name(role.lVal) : role_hr, caption);
+    VariantClear(&role);
+    SysFreeString(name);
+    object->Release();
+}
+
+LRESULT CALLBACK plain_window(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+// The user goes to another window, then comes back to the launcher's.
+void away_and_back() {
+    WNDCLASSA window_class{};
+    window_class.lpfnWndProc = plain_window;
+    window_class.hInstance = GetModuleHandleA(nullptr);
+    window_class.lpszClassName = "msaa_probe_other";
+    RegisterClassA(&window_class);
+    HWND other = CreateWindowA("msaa_probe_other", "Another window", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                               100, nullptr, nullptr, window_class.hInstance, nullptr);
+    if (other == nullptr) {
+        fail("CreateWindow", HRESULT_FROM_WIN32(GetLastError()));
+        return;
+    }
+    ShowWindow(other, SW_SHOWNORMAL);
+    SetForegroundWindow(other);
+    pump(800);
+    std::printf("away foreground=%s\n", GetForegroundWindow() == other ? "other" : "not other");
+    std::fflush(stdout);
+    SetForegroundWindow(window);
+    pump(800);
+    std::printf("back foreground=%s\n", GetForegroundWindow() == window ? "launcher" : "not launcher");
+    DestroyWindow(other);
 }
 
 void await_close(DWORD seconds) {
@@ -228,28 +351,41 @@ void await_close(DWORD seconds) {
 
 int main(int argc, char** argv) {
     if (FAILED(CoInitialize(nullptr))) return 2;
-    for (int i = 0; i < 100 && window == nullptr; ++i) {
-        window = FindWindowA(nullptr, kCaption);
-        if (window == nullptr) Sleep(100);
-    }
-    if (window == nullptr) {
-        std::printf("error no window captioned \"%s\"\n", kCaption);
-        return 2;
-    }
-    const HRESULT got = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
-                                                   IID_IAccessible,
-                                                   reinterpret_cast<void**>(&client));
-    if (FAILED(got) || client == nullptr) {
-        fail("AccessibleObjectFromWindow", got);
-        return 2;
-    }
 
     HWINEVENTHOOK hook = nullptr;
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& command = args[i];
         const bool has_argument = i + 1 < args.size();
-        if (command == "list") {
+        if (command == "watch") {
+            // Every process's events, filtered by window: the hook may be
+            // set before the window exists, to see its first events.
+            hook = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_OBJECT_STATECHANGE, nullptr,
+                                   &on_event, 0, 0,
+                                   WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+            if (hook == nullptr) fail("SetWinEventHook", HRESULT_FROM_WIN32(GetLastError()));
+            std::printf("watching\n");
+            std::fflush(stdout);
+            continue;
+        }
+        if (command == "pump" && has_argument) {
+            pump(static_cast<DWORD>(std::atoi(args[++i].c_str())));
+            continue;
+        }
+        const DWORD wait_seconds =
+            command == "await-window" && has_argument ? static_cast<DWORD>(std::atoi(args[++i].c_str())) : 10;
+        if (!find_window(wait_seconds)) return 2;
+        // Only the client object makes the window load oleacc.
+        if (command != "await-window" && command != "window" && command != "away-and-back" &&
+            !take_client())
+            return 2;
+        if (command == "await-window") {
+            std::printf("window found\n");
+        } else if (command == "away-and-back") {
+            away_and_back();
+        } else if (command == "window") {
+            window_object();
+        } else if (command == "list") {
             list();
         } else if (command == "focus") {
             VARIANT focus;
@@ -291,15 +427,6 @@ int main(int argc, char** argv) {
             if (hr != S_OK) fail(command.c_str(), hr);
             std::printf("%s child=%ld hr=0x%08lx\n", command.c_str(), static_cast<long>(id),
                         static_cast<unsigned long>(hr));
-        } else if (command == "watch") {
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_STATECHANGE, nullptr, &on_event,
-                                   process, 0, WINEVENT_OUTOFCONTEXT);
-            if (hook == nullptr) fail("SetWinEventHook", HRESULT_FROM_WIN32(GetLastError()));
-            std::printf("watching\n");
-        } else if (command == "pump" && has_argument) {
-            pump(static_cast<DWORD>(std::atoi(args[++i].c_str())));
         } else if (command == "await-close" && has_argument) {
             await_close(static_cast<DWORD>(std::atoi(args[++i].c_str())));
         } else {
@@ -309,7 +436,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     if (hook != nullptr) UnhookWinEvent(hook);
-    client->Release();
+    if (client != nullptr) client->Release();
     CoUninitialize();
     return failures == 0 ? 0 : 1;
 }

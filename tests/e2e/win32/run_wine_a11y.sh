@@ -114,6 +114,10 @@ download_ring() { shot "$1" 511 311 162 36; }
 
 new_case keyboard_msaa "$d1024" en_US.UTF-8
 marker=$temp_dir/HWGVer.ini
+# A screen reader's event hook is in place before the window appears.
+if ! probe_in_background "$dir/start_events.txt" watching watch await-window 30 pump 2500 window; then
+    fail "the probe watches for the window's first events" "$(cat "$dir/start_events.txt.raw")"
+fi
 # DLL loads are traced to the case's log: oleacc must wait for a client.
 WINEDEBUG=+loaddll launch
 if ! wait_window; then
@@ -125,6 +129,20 @@ fi
 # poster, away from every control.
 move 300 100
 oleacc_loaded() { grep -qiF 'system32\\oleacc.dll' "$dir/out.log"; }
+probe_finished "$dir/start_events.txt"
+# events_in FILE: the probe's event lines, in order, on one line.
+events_in() { grep '^event ' "$1" | tr '\n' ';'; }
+# Wine 8 sends no EVENT_SYSTEM_FOREGROUND: the focus event says whether the
+# window was the foreground window when it came.
+check "the window is created, then, in the foreground, the focus is announced on the box" \
+    test "$(events_in "$dir/start_events.txt")" = "event create;event focus child=1 foreground=yes;"
+# Wine's own window object answers E_NOTIMPL (0x80004001) to every call;
+# Windows' names the window by its caption.
+window_object=$(line "$dir/start_events.txt" "window object ")
+check "the window's own object (OBJID_WINDOW) is there, named by the caption \"$caption\"" \
+    eval '[[ $window_object == "window object name=\"$caption\" role=window caption=\"$caption\"" ||
+        $window_object == "window object name=\"<hr=0x80004001>\" role=<hr=0x80004001> caption=\"$caption\"" ]]'
+
 check "a start no client asks about loads no oleacc.dll" not grep -qi 'oleacc\.dll' "$dir/out.log"
 
 box_ring "$dir/box_ring_before.png"
@@ -172,8 +190,8 @@ check "after it the box is checked and its action is Uncheck" \
     test "$(child_field "$dir/do_box.txt" 1 state)|$(child_field "$dir/do_box.txt" 1 action)" = \
     "focused,checked,focusable|Uncheck"
 check "the default action writes the marker, as a click does" test -f "$marker"
-check "the state change is announced (EVENT_OBJECT_STATECHANGE, child 1)" \
-    has_line "$dir/do_box.txt" "event state child=1"
+check "the state change is announced (EVENT_OBJECT_STATECHANGE, child 1, now checked)" \
+    has_line "$dir/do_box.txt" "event state child=1 state=focused,checked,focusable"
 check "the window shows the tick without any other input" \
     test "$(differing_pixels "$dir/box_unticked.png" "$dir/box_ticked.png")" -gt 10
 
@@ -182,7 +200,7 @@ if probe_in_background "$dir/tab_events.txt" watching watch pump 2500; then
     key Tab
     probe_finished "$dir/tab_events.txt"
     check "Tab announces the focus on Download (EVENT_OBJECT_FOCUS, child 2)" \
-        has_line "$dir/tab_events.txt" "event focus child=2"
+        has_line "$dir/tab_events.txt" "event focus child=2 foreground=yes"
 else
     fail "the probe watches the window's events" "$(cat "$dir/tab_events.txt.raw")"
 fi
@@ -200,11 +218,28 @@ check "Shift+Tab brings the focus back to the box" has_line "$dir/after_shift_ta
 box_ring "$dir/box_ring_focused.png"
 check "the focus rectangle is around the box" dotted_ring "$dir/box_ring_focused.png"
 
-# 4. Space on the box toggles it as a click does.
+# The user goes to another window and comes back: the focused control is
+# announced again, as when the window appeared.
+probe "$dir/return_events.txt" watch away-and-back pump 500
+check "another window takes the foreground, then the launcher's comes back" \
+    test "$(grep -E '^(away|back) ' "$dir/return_events.txt" | tr '\n' ';')" = \
+    "away foreground=other;back foreground=launcher;"
+check "coming back announces the focus on the box again" \
+    test "$(sed -n '/^away /,$p' "$dir/return_events.txt" | grep '^event ' | tr '\n' ';')" = \
+    "event focus child=1 foreground=yes;"
+
+# 4. Space on the box toggles it as a click does, and each change is
+#    announced with the box's new state.
+probe_in_background "$dir/space_events.txt" watching watch pump 2500 ||
+    fail "the probe watches the window's events" "$(cat "$dir/space_events.txt.raw")"
 key space
 check "Space on the ticked box unticks it: the marker is deleted" test ! -e "$marker"
 key space
 check "Space on the box ticks it: the marker is written" test -f "$marker"
+probe_finished "$dir/space_events.txt"
+check "each Space announces the box's change: unchecked, then checked" \
+    test "$(events_in "$dir/space_events.txt")" = \
+    "event state child=1 state=focused,focusable;event state child=1 state=focused,checked,focusable;"
 probe "$dir/after_space.txt" list
 check "the box reads as checked again" in_state "$dir/after_space.txt" 1 checked
 
