@@ -87,7 +87,8 @@ public:
 
     // --- The window.
     // Decodes the embedded picture of that name into `picture` (size and
-    // pixels); false, with `error` set, when it is missing or undecodable.
+    // pixels); false, with `error` set, when it is missing or undecodable
+    // (left empty when the backend has reported the cause itself).
     virtual bool Decode_Embedded(const std::string& name, Picture& picture, std::string& error) = 0;
     // The work area, when the backend knows it (for a window of this client
     // size: the frame can depend on it).

@@ -100,7 +100,8 @@ bool Engine::Decode_Embedded_At(const PictureRef& picture, int scale, bool repor
     decoded.height = described_height;
     std::string error;
     if (!backend_.Decode_Embedded(name, decoded, error)) {
-        if (report) Report_Failure("cannot decode the picture " + name + ": " + error);
+        // No error: the backend reported the cause already (no display).
+        if (report && !error.empty()) Report_Failure("cannot decode the picture " + name + ": " + error);
         return false;
     }
     if (decoded.width != described_width || decoded.height != described_height) {

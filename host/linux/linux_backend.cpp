@@ -8,11 +8,13 @@
 
 #include "art/embedded_art.h"
 #include "host/engine/engine.h"
+#include "host/linux/accessibility_bus.h"
 #include "host/linux/command_line.h"
 #include "host/linux/desktop_scale.h"
 #include "host/linux/paths.h"
 #include "host/linux/picture_file.h"
 #include "host/linux/process_hygiene.h"
+#include "host/linux/report_line.h"
 #include "host/linux/wayland_seat.h"
 #include "host/engine/picture_limits.h"
 
@@ -73,10 +75,7 @@ bool LinuxBackend::Previous_Instance() { return instance_lock_.held_elsewhere();
 
 void LinuxBackend::End_Program() { std::_Exit(0); }
 
-void LinuxBackend::Write_Report_Line(const std::string& line) {
-    const std::string text = line + "\n";
-    (void)!::write(STDERR_FILENO, text.data(), text.size());
-}
+void LinuxBackend::Write_Report_Line(const std::string& line) { Report_Line(line); }
 
 bool LinuxBackend::Open_Display() {
     if (display_open_) return true;
@@ -87,12 +86,10 @@ bool LinuxBackend::Open_Display() {
         toolkit().Report_Failure("cannot load SDL2: " + error);
         return false;
     }
-    // SDL takes Wayland when asked for it by name, or when it is the only
-    // display there is.
+    // SDL takes Wayland when asked for it, or when no X server answers.
     const char* requested = std::getenv("SDL_VIDEODRIVER");
-    const bool wayland_expected =
-        requested != nullptr ? std::string(requested) == "wayland"
-                             : std::getenv("WAYLAND_DISPLAY") != nullptr && std::getenv("DISPLAY") == nullptr;
+    std::string others;
+    const bool wayland_expected = Wayland_Expected(others);
     // Software frames only: probing OpenGL would cost more than the window.
     // Wayland is the exception: SDL's Wayland driver has no software window
     // surface of its own and gives none while the hint says "0".
@@ -105,10 +102,27 @@ bool LinuxBackend::Open_Display() {
         Set_Own_Variable("SDL_VIDEO_X11_WMCLASS", app_id);
         Set_Own_Variable("SDL_VIDEO_WAYLAND_WMCLASS", app_id);
     }
-    if (wayland_expected && Check_Wayland_Seat() == Wayland_Seat::Missing) {
-        toolkit().Report_Failure("cannot open the display: the Wayland compositor offers no seat");
-        return false;
+    // A compositor that has no seat, closes, sends garbage or stays silent
+    // kills or holds SDL's Wayland driver: asked first, with a deadline, and
+    // SDL never gets there unless it answered with a seat.
+    Quiet_Wayland_Log();
+    if (wayland_expected) {
+        switch (Check_Wayland_Seat()) {
+            case Wayland_Seat::Offered:
+            case Wayland_Seat::No_Library: break;  // SDL finds no Wayland either
+            case Wayland_Seat::Missing:
+                toolkit().Report_Failure("cannot open the display: the Wayland compositor offers no seat");
+                return false;
+            case Wayland_Seat::Unreachable:
+                toolkit().Report_Failure("cannot open the display: the Wayland compositor does not answer");
+                return false;
+        }
+    } else if (!others.empty()) {
+        sdl_.SDL_SetHint(SDL_HINT_VIDEODRIVER, others.c_str());
     }
+    // A session bus that does not answer would hold SDL_Init (SDL joins it
+    // for its input methods and screen saver): SDL then finds none.
+    Probe_Session_Bus();
     if (sdl_.SDL_Init(SDL_INIT_VIDEO) != 0) {
         toolkit().Report_Failure(std::string("cannot open the display: ") + sdl_.SDL_GetError());
         return false;
@@ -117,7 +131,14 @@ bool LinuxBackend::Open_Display() {
     // can see or close. Only a driver asked for by name may do that.
     const char* driver = sdl_.SDL_GetCurrentVideoDriver();
     const std::string name = driver != nullptr ? driver : "";
-    if ((name == "offscreen" || name == "dummy") && (requested == nullptr || name != requested)) {
+    std::string asked(1, ',');
+    if (requested != nullptr) asked.append(requested);
+    asked.push_back(',');
+    for (char& c : asked) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    std::string entry(1, ',');
+    entry.append(name);
+    entry.push_back(',');
+    if ((name == "offscreen" || name == "dummy") && asked.find(entry) == std::string::npos) {
         toolkit().Report_Failure("cannot open the display: no display is available");
         sdl_.SDL_Quit();
         return false;
@@ -229,7 +250,8 @@ bool LinuxBackend::Decode_Embedded(const std::string& name, host::Picture& pictu
         return false;
     }
     if (!Decode(bytes.data, bytes.size, picture)) {
-        error = display_open_ ? "not a picture SDL_image can read" : "no display";
+        // Without a display the failure to open it was the one line.
+        error = display_open_ ? "not a picture SDL_image can read" : "";
         return false;
     }
     return true;
@@ -298,8 +320,9 @@ void LinuxBackend::Finish_Window(const host::FormDescription& description) {
             sdl_.SDL_FreeSurface(surface);
         }
     }
-    // The engine answers assistive technology's questions.
-    if (host::Engine* served = engine()) accessibility_ = Atk_Bridge::Start(*served, sdl_, window_);
+    // The engine answers assistive technology's questions once the bus
+    // answered (Wait_Events); until then the window runs without it.
+    bridge_pending_ = true;
 }
 
 bool LinuxBackend::Present(host::FormState& form, std::string& error) {
@@ -432,7 +455,14 @@ void LinuxBackend::Handle(const SDL_Event& event) {
 bool LinuxBackend::Wait_Events() {
     SDL_Event event;
     if (window_ == nullptr) return false;
-    if (accessibility_ != nullptr) {
+    if (bridge_pending_ && Accessibility_Bus_Answered()) {
+        bridge_pending_ = false;
+        if (host::Engine* served = engine()) accessibility_ = Atk_Bridge::Start(*served, sdl_, window_);
+    }
+    if (bridge_pending_) {
+        // A bus that is slow to answer must not hold the window: look again soon.
+        if (sdl_.SDL_WaitEventTimeout(&event, 20) == 0) return true;
+    } else if (accessibility_ != nullptr) {
         // SDL's wait would leave the accessibility bus unserved: wait in GLib.
         if (sdl_.SDL_PollEvent(&event) == 0) {
             accessibility_->Wait_For_Input();

@@ -68,6 +68,7 @@ private:
     SDL_Cursor* hand_ = nullptr;
     host::Frame frame_;
     std::unique_ptr<Atk_Bridge> accessibility_;  // only while assistive technology listens
+    bool bridge_pending_ = false;  // the bridge starts once the accessibility bus answered
 };
 
 }  // namespace linux_host
