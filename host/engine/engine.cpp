@@ -81,13 +81,30 @@ PictureRef Engine::Load_Picture(const std::string& path) {
         const std::size_t dot = path.rfind('.');
         const std::size_t folder = path.find_last_of("\\/");
         if (dot != std::string::npos && (folder == std::string::npos || dot > folder)) {
-            if (PictureRef sharp = backend_.Load_Picture(path.substr(0, dot) + "_2x" + path.substr(dot))) {
+            if (PictureRef sharp = Load_Medium_Picture(path.substr(0, dot) + "_2x" + path.substr(dot))) {
                 sharp->scale = 2;
                 return sharp;
             }
         }
     }
-    return backend_.Load_Picture(path);
+    return Load_Medium_Picture(path);
+}
+
+PictureRef Engine::Load_Medium_Picture(const std::string& path) {
+    // A file is decoded once and its picture kept while the file stays the
+    // same: a hover that reads the art again costs a look at the file, not a
+    // decoder's time. A file replaced or changed on disk is decoded anew.
+    const std::string identity = backend_.Picture_File_Identity(path);
+    if (!identity.empty()) {
+        const auto kept = medium_pictures_.find(path);
+        if (kept != medium_pictures_.end() && kept->second.first == identity) return kept->second.second;
+    }
+    PictureRef picture = backend_.Load_Picture(path);
+    if (picture && !identity.empty())
+        medium_pictures_[path] = {identity, picture};
+    else
+        medium_pictures_.erase(path);
+    return picture;
 }
 
 bool Engine::Decode_Embedded_At(const PictureRef& picture, int scale, bool report) {

@@ -1,10 +1,12 @@
 #include "host/linux/linux_backend.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "art/embedded_art.h"
 #include "host/engine/engine.h"
@@ -171,8 +173,14 @@ bool LinuxBackend::To_Picture(SDL_Surface* decoded, host::Picture& picture) {
     if (decoded->format->palette == nullptr && decoded->w > 0 && decoded->h > 0) {
         // Straight into the picture's own memory: a full-size poster is not
         // converted into a surface first and copied again.
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(decoded->w) *
-                                          static_cast<std::size_t>(decoded->h));
+        // No memory for the pixels: the picture counts as missing.
+        std::vector<std::uint32_t> pixels;
+        try {
+            pixels.resize(static_cast<std::size_t>(decoded->w) * static_cast<std::size_t>(decoded->h));
+        } catch (const std::bad_alloc&) {
+            sdl_.SDL_FreeSurface(decoded);
+            return false;
+        }
         sdl_.SDL_LockSurface(decoded);
         const int converted = sdl_.SDL_ConvertPixels(decoded->w, decoded->h, decoded->format->format,
                                                      decoded->pixels, decoded->pitch, SDL_PIXELFORMAT_ARGB8888,
@@ -194,7 +202,12 @@ bool LinuxBackend::To_Picture(SDL_Surface* decoded, host::Picture& picture) {
     picture.width = argb->w;
     picture.height = argb->h;
     picture.argb.clear();
-    picture.argb.reserve(static_cast<std::size_t>(argb->w) * static_cast<std::size_t>(argb->h));
+    try {
+        picture.argb.reserve(static_cast<std::size_t>(argb->w) * static_cast<std::size_t>(argb->h));
+    } catch (const std::bad_alloc&) {
+        sdl_.SDL_FreeSurface(argb);
+        return false;
+    }
     sdl_.SDL_LockSurface(argb);
     // Appended row by row: no zero-filling of memory about to be overwritten.
     for (int y = 0; y < argb->h; ++y) {
@@ -209,8 +222,27 @@ bool LinuxBackend::To_Picture(SDL_Surface* decoded, host::Picture& picture) {
 
 bool LinuxBackend::Decode(const void* bytes, std::size_t size, host::Picture& picture) {
     if (bytes == nullptr || size == 0 || !Open_Display()) return false;
+    // Decoded only as the format its header says: a JPEG header in front of
+    // an SVG or anything else is a JPEG that fails, never a guess at the rest.
+    int width = 0;
+    int height = 0;
+    const char* type = nullptr;
+    switch (host::Picture_Kind_From_Header(static_cast<const unsigned char*>(bytes), size, width, height)) {
+        case host::PictureKind::Jpeg: type = "JPG"; break;
+        case host::PictureKind::Gif: type = "GIF"; break;
+        case host::PictureKind::Png: type = "PNG"; break;
+        case host::PictureKind::None: return false;
+    }
     SDL_RWops* stream = sdl_.SDL_RWFromConstMem(bytes, static_cast<int>(size));
-    return stream != nullptr && To_Picture(sdl_.IMG_Load_RW(stream, 1), picture);
+    if (stream == nullptr) return false;
+    SDL_Surface* decoded = sdl_.IMG_LoadTyped_RW(stream, 1, type);
+    if (decoded == nullptr) return false;
+    // The decoder's own idea of the size is held to the same limit.
+    if (!host::Pixels_Within_Limits(decoded->w, decoded->h)) {
+        sdl_.SDL_FreeSurface(decoded);
+        return false;
+    }
+    return To_Picture(decoded, picture);
 }
 
 SDL_Surface* LinuxBackend::Surface_Of(host::Picture& picture) {
@@ -226,10 +258,24 @@ host::PictureRef LinuxBackend::Load_Picture(const std::string& path) {
     // A header claiming more pixels than any picture of the window needs is
     // refused before a decoder allocates them.
     if (!host::Picture_Within_Limits(bytes, file.bytes.size()) || !Open_Display()) return nullptr;
-    auto picture = std::make_shared<host::Picture>();
-    picture->source = native;
-    if (!Decode(bytes, file.bytes.size(), *picture)) return nullptr;
-    return picture;
+    try {
+        auto picture = std::make_shared<host::Picture>();
+        picture->source = native;
+        if (!Decode(bytes, file.bytes.size(), *picture)) return nullptr;
+        return picture;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+std::string LinuxBackend::Picture_File_Identity(const std::string& path) {
+    // A file replaced (another inode) or changed (its times: the change time
+    // cannot be set back) is another version.
+    struct stat st {};
+    if (::stat(Native_Path(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+           std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
 }
 
 bool LinuxBackend::Run_Command(const std::string& command_line, int) {

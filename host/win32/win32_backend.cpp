@@ -124,6 +124,21 @@ host::PictureRef Win32Backend::Load_Picture(const std::string& path) {
     return picture;
 }
 
+std::string Win32Backend::Picture_File_Identity(const std::string& path) {
+    // A file replaced or changed on disk has another size, write time or
+    // creation time.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return {};
+    const auto number = [](DWORD high, DWORD low) {
+        return std::to_string((static_cast<unsigned long long>(high) << 32) | low);
+    };
+    return number(data.nFileSizeHigh, data.nFileSizeLow) + ":" +
+           number(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime) + ":" +
+           number(data.ftCreationTime.dwHighDateTime, data.ftCreationTime.dwLowDateTime);
+}
+
 bool Win32Backend::Run_Command(const std::string& command_line, int window_style) {
     // The command line is not parsed: it goes to the system as it is. Only
     // the program "explorer" is named by its full path in the Windows folder,
