@@ -411,10 +411,13 @@ LRESULT Win32Backend::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 
         case kWmDpiChanged: {
             // Moved to a screen of another density: lay the form out again at
-            // it and take the size it needs, where the system suggests.
-            dpi_ = LOWORD(wparam) > 0 ? LOWORD(wparam) : 96;
-            in.density_changed(1440.0f / static_cast<float>(dpi_));
+            // it and take the size it needs, where the system suggests. The
+            // system always sends the rectangle; a message without one (posted
+            // by another program) or without a density is no such move.
             const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+            if (suggested == nullptr || LOWORD(wparam) == 0) return 0;
+            dpi_ = clamp_dpi(LOWORD(wparam));
+            in.density_changed(1440.0f / static_cast<float>(dpi_));
             int width = 0, height = 0;
             host::client_size(toolkit().form(), width, height);
             const RECT outer = outer_rect_at(suggested->left, suggested->top, width, height);

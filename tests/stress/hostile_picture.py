@@ -21,10 +21,13 @@ def frame(sof, width, height):
 
 
 def polyglot():
+    # No zero byte before the SVG, or a sniffer reading text would stop
+    # there: 257 x 257, table 1, and a frame segment 267 bytes long whose
+    # rest is the SVG's first part.
     svg = (b'<svg xmlns="http://www.w3.org/2000/svg" width="12000" height="12000">'
            b'<rect width="12000" height="12000" fill="#c00"/>'
            b'<circle cx="6000" cy="6000" r="5000" fill="#0c0"/></svg>\n')
-    data = b"\xff\xd8" + frame(0xC0, 257, 257) + svg
+    data = b"\xff\xd8\xff\xc0\x01\x0b\x08\x01\x01\x01\x01\x01\x01\x11\x01" + svg
     return data + b" " * max(0, 506 - len(data))
 
 
