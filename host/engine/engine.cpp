@@ -1,6 +1,7 @@
 #include "host/engine/engine.h"
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
 #include "host/engine/compositor.h"
@@ -51,7 +52,7 @@ int Engine::Pump() {
     }
     while (!form_.closed() && backend_.Wait_Events()) {
         std::string error;
-        if (!form_.closed() && form_.needs_redraw() && !backend_.Present(form_, error))
+        if (!form_.closed() && form_.needs_redraw() && !Present(error))
             Report_Failure("cannot draw the window: " + error);
     }
     if (window_open_) {
@@ -180,12 +181,27 @@ void Engine::Show_Window() {
     if (!backend_.Open_Window(placement)) return;
     window_open_ = true;
     std::string error;
-    if (!backend_.Present(form_, error)) {
+    if (!Present(error)) {
         // A window whose frame cannot be shown is one nobody can see or
         // close: it goes at once, and the run ends with a failure.
         Report_Failure("cannot show the window: " + error);
         backend_.Destroy_Window();
         window_open_ = false;
+    }
+}
+
+bool Engine::Present(std::string& error) {
+    // A frame is as large as the window: at a density no screen has, or with
+    // the system short of memory, it may not fit. Then there is no frame, as
+    // for any other failure to draw, rather than an end by exception.
+    try {
+        return backend_.Present(form_, error);
+    } catch (const std::bad_alloc&) {
+        int width = 0;
+        int height = 0;
+        client_size(form_, width, height);
+        error = "no memory for a frame of " + std::to_string(width) + "x" + std::to_string(height) + " pixels";
+        return false;
     }
 }
 

@@ -84,6 +84,7 @@ public:
 
 private:
     PictureRef Load_Medium_Picture(const std::string& path);
+    bool Present(std::string& error);
     void Decode_Embedded(const PictureRef& picture);
     bool Decode_Embedded_At(const PictureRef& picture, int scale, bool report);
     void Update_Cursor(int x, int y);

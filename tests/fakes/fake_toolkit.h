@@ -66,6 +66,7 @@ public:
     bool write_result = true;
     bool open_result = true;
     bool present_result = true;
+    bool present_throws = false;  // composing the frame runs out of memory
     std::optional<host::WorkArea> work_area;  // none: the backend does not know it
 
     // Recorded.

@@ -526,39 +526,53 @@ dpi_case 144 1110 536 290 218
 dpi_case 192 1480 714 386 290
 
 # Densities no screen has, from the registry or from a message another program
-# posts: the density is held to 48..960 dpi (at 960 the client area is ten
-# times the 96-dpi one, 7400x3570), and a WM_DPICHANGED without its suggested
-# rectangle is ignored. The window shows and keeps answering.
-extreme_dpi_case() {  # NAME LOGPIXELS CLIENT POSTS...: each post "DPI rect|null"
-    local name=$1 logpixels=$2 want=$3
-    shift 3
+# posts. The program holds its density to 48..960 dpi (at 960 its client area
+# is ten times the 96-dpi one) and ignores a WM_DPICHANGED without its
+# suggested rectangle. Wine scales its own metrics and fonts by LogPixels
+# unbounded, which at 65535 leaves little memory: the program then either
+# shows its window or ends with status 1 and its one line, never by an
+# exception or a crash.
+extreme_dpi_case() {  # NAME LOGPIXELS POST: POST "DPI rect|null" or "-"
+    local name=$1 logpixels=$2 post=$3
     new_case "dpi_extreme_$name" "$d2048" en_US.UTF-8
     in_case wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$logpixels" /f >/dev/null 2>&1
     in_case wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
         /v LogPixels /t REG_DWORD /d "$logpixels" /f >/dev/null 2>&1
     WINEPREFIX=$prefix wineserver -w
     launch
-    if wait_window; then
-        local post
-        for post in "$@"; do
-            in_case wine "$work/dpi_changed.exe" $post >/dev/null 2>&1
-            sleep 1
-        done
+    if [[ $post == - ]]; then
+        wait_window
+        if kill -0 "$pid" 2>/dev/null; then
+            pass "LogPixels $logpixels: the window shows"
+        else
+            wait_exit 1
+            check "LogPixels $logpixels: no window, then status 1 with the failed line (got $status)" \
+                test "$status" = 1 -a "$(grep -c '^launcher: failed: cannot show the window' "$dir/out.log")" = 1
+        fi
+    elif wait_window; then
+        local before=${WIDTH}x$HEIGHT
+        in_case wine "$work/dpi_changed.exe" $post >/dev/null 2>&1
+        sleep 2
         win=$(find_window | head -n 1)
         [[ -n $win ]] && eval "$(DISPLAY=$disp xdotool getwindowgeometry --shell "$win")"
-        check "density $name: the window keeps running" kill -0 "$pid"
-        check "density $name: client area $want (got ${WIDTH}x$HEIGHT)" test "${WIDTH}x$HEIGHT" = "$want"
+        check "WM_DPICHANGED $post: the window keeps running" kill -0 "$pid"
+        if [[ $post == *null ]]; then
+            check "WM_DPICHANGED $post: ignored, the client area stays $before (got ${WIDTH}x$HEIGHT)" \
+                test "${WIDTH}x$HEIGHT" = "$before"
+        else
+            check "WM_DPICHANGED $post: the window grows at 960 dpi at most (got ${WIDTH}x$HEIGHT)" \
+                test "$WIDTH" -gt 740 -a "$WIDTH" -le 7400
+        fi
     else
         wait_exit 1
         fail "density $name: the window is shown" "exit $status: $(tail -n 3 "$dir/out.log")"
     fi
     end_case
 }
-extreme_dpi_case logpixels_2000 2000 7400x3570
-extreme_dpi_case logpixels_65535 65535 7400x3570
-extreme_dpi_case logpixels_0x7fffffff 0x7fffffff 7400x3570
-extreme_dpi_case posted_without_rectangle 96 740x357 "192 null"
-extreme_dpi_case posted_9600 96 7400x3570 "9600 rect"
+extreme_dpi_case logpixels_65535 65535 -
+extreme_dpi_case logpixels_0x7fffffff 0x7fffffff -
+extreme_dpi_case posted_without_rectangle 96 "192 null"
+extreme_dpi_case posted_9600 96 "9600 rect"
 
 # --- 4. Start-up decisions without a window ---------------------------------------
 

@@ -77,6 +77,17 @@ TEST(EngineShow, EmbeddedPictureOfAnotherSizeIsReportedAndNotDrawn) {
     EXPECT_EQ(toolkit.frame.at(10, 10), 0xFFC04000u);  // the back colour instead
 }
 
+TEST(EngineShow, AFrameThatDoesNotFitInMemoryEndsTheRunWithOneLine) {
+    fakes::FakeToolkit toolkit(launcher::Form1_Description());
+    toolkit.present_throws = true;
+    host::FormHandlers handlers(toolkit.form().description());
+    EXPECT_EQ(toolkit.engine().Run(handlers), 1);
+    ASSERT_EQ(toolkit.reports.size(), 1u);
+    EXPECT_EQ(toolkit.reports[0],
+              "launcher: failed: cannot show the window: no memory for a frame of 740x357 pixels");
+    EXPECT_TRUE(toolkit.destroyed);
+}
+
 TEST(EnginePointer, ShapeFollowsTheControlUnderThePointerAndIsSetOnlyOnChange) {
     fakes::FakeToolkit toolkit(launcher::Form1_Description());
     toolkit.Start(host::FormHandlers(toolkit.form().description()));
