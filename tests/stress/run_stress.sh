@@ -63,15 +63,16 @@ mkfifo "$work/broken"
 exec {pipe_keep}<>"$work/broken" {broken_pipe}>"$work/broken" {pipe_keep}<&-
 # A pipe whose reader is alive (this script) but has stopped reading, and
 # that is full: a stopped pager, a log collector that hangs.
+# The launcher gets a write end of its own, which blocks as a terminal's
+# or a pipe's usually does; the pipe is filled through another, non-blocking.
 mkfifo "$work/stalled"
-exec {stalled_pipe}<>"$work/stalled"
-python3 -c 'import fcntl, os, sys
-fd = int(sys.argv[1])
-fcntl.fcntl(fd, fcntl.F_SETFL, fcntl.fcntl(fd, fcntl.F_GETFL) | os.O_NONBLOCK)
+exec {stalled_keep}<>"$work/stalled" {stalled_pipe}>"$work/stalled"
+python3 -c 'import os, sys
+fd = os.open(sys.argv[1], os.O_WRONLY | os.O_NONBLOCK)
 try:
     while True: os.write(fd, b"x" * 4096)
 except BlockingIOError:
-    pass' "$stalled_pipe"
+    pass' "$work/stalled"
 # The page opener that rows put first in PATH: it notes where and how it was
 # started, then stays a while, as a browser would.
 mkdir -p "$work/bin"
