@@ -673,6 +673,11 @@ for kind in $kinds; do
     unset row_display
   done
 done
+# With no runtime folder a compositor's name leads nowhere; libwayland's own
+# complaint about it stays off standard error.
+new_case wayland_no_runtime_folder
+runtime="" row_display=unset row_env="WAYLAND_DISPLAY=seatless" run_row \
+  "a compositor's name and no runtime folder: one line, status 1" "failed:cannot open the display" ""
 fi
 
 if want buses; then
