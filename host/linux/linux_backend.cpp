@@ -222,20 +222,23 @@ bool LinuxBackend::To_Picture(SDL_Surface* decoded, host::Picture& picture) {
 
 bool LinuxBackend::Decode(const void* bytes, std::size_t size, host::Picture& picture) {
     if (bytes == nullptr || size == 0 || !Open_Display()) return false;
-    // Decoded only as the format its header says: a JPEG header in front of
-    // an SVG or anything else is a JPEG that fails, never a guess at the rest.
+    // Decoded only by the decoder of the format its header says: a JPEG
+    // header in front of an SVG or anything else is a JPEG that fails, never
+    // a guess at the rest. (IMG_LoadTyped_RW would not do: SDL_image still
+    // sniffs every format it knows and takes the first that matches.)
     int width = 0;
     int height = 0;
-    const char* type = nullptr;
+    decltype(sdl_.IMG_LoadJPG_RW) load = nullptr;
     switch (host::Picture_Kind_From_Header(static_cast<const unsigned char*>(bytes), size, width, height)) {
-        case host::PictureKind::Jpeg: type = "JPG"; break;
-        case host::PictureKind::Gif: type = "GIF"; break;
-        case host::PictureKind::Png: type = "PNG"; break;
+        case host::PictureKind::Jpeg: load = sdl_.IMG_LoadJPG_RW; break;
+        case host::PictureKind::Gif: load = sdl_.IMG_LoadGIF_RW; break;
+        case host::PictureKind::Png: load = sdl_.IMG_LoadPNG_RW; break;
         case host::PictureKind::None: return false;
     }
     SDL_RWops* stream = sdl_.SDL_RWFromConstMem(bytes, static_cast<int>(size));
     if (stream == nullptr) return false;
-    SDL_Surface* decoded = sdl_.IMG_LoadTyped_RW(stream, 1, type);
+    SDL_Surface* decoded = load(stream);
+    stream->close(stream);  // SDL_RWclose is a function only from SDL 2.0.10 on
     if (decoded == nullptr) return false;
     // The decoder's own idea of the size is held to the same limit.
     if (!host::Pixels_Within_Limits(decoded->w, decoded->h)) {

@@ -26,7 +26,7 @@ struct Sdl_Library {
     X(SDL_GetWindowPosition) X(SDL_GetWindowSize) X(SDL_GetWindowSizeInPixels) X(SDL_GetWindowFlags) \
     X(SDL_CreateRenderer) X(SDL_CreateTexture) X(SDL_DestroyTexture) X(SDL_LockTexture)          \
     X(SDL_UnlockTexture) X(SDL_RenderCopy) X(SDL_RenderPresent)
-#define LAUNCHER_IMG_FUNCTIONS(X) X(IMG_LoadTyped_RW)
+#define LAUNCHER_IMG_FUNCTIONS(X) X(IMG_LoadJPG_RW) X(IMG_LoadGIF_RW) X(IMG_LoadPNG_RW)
 
 #define LAUNCHER_DECLARE(name) decltype(&::name) name = nullptr;
     LAUNCHER_SDL_FUNCTIONS(LAUNCHER_DECLARE)
