@@ -559,6 +559,11 @@ extreme_dpi_case() {  # NAME LOGPIXELS POST: POST "DPI rect|null" or "-"
         if [[ $post == *null ]]; then
             check "WM_DPICHANGED $post: ignored, the client area stays $before (got ${WIDTH}x$HEIGHT)" \
                 test "${WIDTH}x$HEIGHT" = "$before"
+            move 300 100
+            move 592 329
+            shot "$dir/hover.png" 512 312 160 34
+            check "WM_DPICHANGED $post: the window still answers (Download lights up)" \
+                same_picture "$dir/hover.png" "$work/download_lit.png"
         else
             check "WM_DPICHANGED $post: the window grows at 960 dpi at most (got ${WIDTH}x$HEIGHT)" \
                 test "$WIDTH" -gt 740 -a "$WIDTH" -le 7400
