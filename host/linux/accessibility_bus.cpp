@@ -239,16 +239,18 @@ public:
     Bus_Probe(const Bus_Probe&) = delete;
     Bus_Probe& operator=(const Bus_Probe&) = delete;
 
-    // The probe's line `index` (0 the session, 1 the accessibility bus),
-    // waiting until `deadline_ms` after the probe started; empty when it did
-    // not come in time (the probe is then stopped).
-    // With `wait` false, only what has come so far; the probe is stopped
-    // once the deadline has passed all the same.
+    // Whether line `index` came, or never will (the probe ended or its time
+    // is up), without waiting.
     bool Answered(std::size_t index, int deadline_ms) {
         Line(index, deadline_ms, false);
         return lines_.size() > index || from_child_ < 0;
     }
 
+    // The probe's line `index` (0 the session, 1 the accessibility bus),
+    // waiting until `deadline_ms` after the probe started; empty when it did
+    // not come in time (the probe is then stopped). With `wait` false, only
+    // what has come so far; the probe is stopped once the deadline has passed
+    // all the same.
     std::string Line(std::size_t index, int deadline_ms, bool wait = true) {
         const auto deadline = start_ + std::chrono::milliseconds(deadline_ms);
         while (lines_.size() <= index && from_child_ >= 0) {

@@ -120,7 +120,9 @@ bool LinuxBackend::Open_Display() {
                 return false;
         }
     } else if (!others.empty()) {
-        sdl_.SDL_SetHint(SDL_HINT_VIDEODRIVER, others.c_str());
+        // Over the user's own SDL_VIDEODRIVER, which a plain hint would not
+        // override: its other drivers, in its order.
+        sdl_.SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, others.c_str(), SDL_HINT_OVERRIDE);
     }
     // A session bus that does not answer would hold SDL_Init (SDL joins it
     // for its input methods and screen saver): SDL then finds none.

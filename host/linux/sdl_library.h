@@ -15,7 +15,7 @@ namespace linux_host {
 
 struct Sdl_Library {
 #define LAUNCHER_SDL_FUNCTIONS(X)                                                           \
-    X(SDL_Init) X(SDL_Quit) X(SDL_SetHint) X(SDL_GetError) X(SDL_GetCurrentVideoDriver)     \
+    X(SDL_Init) X(SDL_Quit) X(SDL_SetHint) X(SDL_SetHintWithPriority) X(SDL_GetError) X(SDL_GetCurrentVideoDriver)     \
     X(SDL_GetDesktopDisplayMode) X(SDL_GetDisplayUsableBounds) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_ShowWindow) \
     X(SDL_SetWindowIcon) X(SDL_GetWindowSurface) X(SDL_UpdateWindowSurface)                 \
     X(SDL_CreateRGBSurfaceWithFormatFrom) X(SDL_ConvertSurfaceFormat) X(SDL_ConvertPixels) X(SDL_FreeSurface)    \

@@ -9,7 +9,8 @@ connections:
   garbage  accepts, answers anything with bytes no protocol accepts, and
            keeps the connection open.
 
-Creates the socket at PATH (replacing nothing) and runs until killed."""
+Creates the socket at PATH (replacing nothing; a PATH starting with "@" is
+an abstract socket, as X servers also listen on) and runs until killed."""
 import os
 import select
 import socket
@@ -17,7 +18,7 @@ import sys
 
 mode, path = sys.argv[1], sys.argv[2]
 server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-server.bind(path)
+server.bind("\0" + path[1:] if path.startswith("@") else path)
 server.listen(64)
 clients = []
 # Wayland clients speak first, D-Bus clients too; garbage also goes out

@@ -673,6 +673,23 @@ for kind in $kinds; do
     unset row_display
   done
 done
+# An X server that takes the connection and closes it: SDL's X11 driver
+# fails, and SDL must not go on to the compositor behind it, even when the
+# user's own driver list names Wayland after X11.
+if [[ " $kinds " == *" seatless "* ]]; then
+  fake_x=$no_server
+  while [ -e "/tmp/.X11-unix/X$fake_x" ] || [ -e "/tmp/.X$fake_x-lock" ] ||
+        grep -q "@/tmp/.X11-unix/X$fake_x\$" /proc/net/unix; do fake_x=$((fake_x + 1)); done
+  python3 "$here/hostile_socket.py" close "@/tmp/.X11-unix/X$fake_x" &
+  for _ in $(seq 50); do grep -q "@/tmp/.X11-unix/X$fake_x\$" /proc/net/unix && break; sleep 0.1; done
+  for driver in "" SDL_VIDEODRIVER=x11,wayland; do
+    new_case "wayland_behind_a_closing_x_server_${driver#SDL_VIDEODRIVER=}"
+    row_display=:$fake_x row_env="WAYLAND_DISPLAY=$sockets/seatless $driver" run_row \
+      "an X server that closes at once before a seatless compositor${driver:+, $driver}: one line, status 1" \
+      "failed:cannot open the display" ""
+    unset row_display
+  done
+fi
 # With no runtime folder a compositor's name leads nowhere; libwayland's own
 # complaint about it stays off standard error.
 new_case wayland_no_runtime_folder
