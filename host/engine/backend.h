@@ -85,13 +85,19 @@ public:
     virtual void End_Program() = 0;
     virtual ScreenMetrics Screen_Metrics() = 0;
     virtual PictureRef Load_Picture(const std::string& path) = 0;
+    // What tells one version of the picture file at `path` from another (its
+    // size, times and identity on disk), so that the engine decodes a file
+    // once and again only when it was replaced or changed; empty when the
+    // backend cannot say, and the file is then read every time.
+    virtual std::string Picture_File_Identity(const std::string& /*path*/) { return {}; }
     virtual bool Run_Command(const std::string& command_line, int window_style) = 0;
     virtual bool Write_Text_File(const std::string& path, const std::vector<std::string>& lines) = 0;
     virtual void Write_Report_Line(const std::string& line) = 0;
 
     // --- The window.
     // Decodes the embedded picture of that name into `picture` (size and
-    // pixels); false, with `error` set, when it is missing or undecodable.
+    // pixels); false, with `error` set, when it is missing or undecodable
+    // (left empty when the backend has reported the cause itself).
     virtual bool Decode_Embedded(const std::string& name, Picture& picture, std::string& error) = 0;
     // The work area, when the backend knows it (for a window of this client
     // size: the frame can depend on it).

@@ -1,6 +1,7 @@
 #include "host/engine/engine.h"
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
 #include "host/engine/compositor.h"
@@ -51,7 +52,7 @@ int Engine::Pump() {
     }
     while (!form_.closed() && backend_.Wait_Events()) {
         std::string error;
-        if (!form_.closed() && form_.needs_redraw() && !backend_.Present(form_, error))
+        if (!form_.closed() && form_.needs_redraw() && !Present(error))
             Report_Failure("cannot draw the window: " + error);
     }
     if (window_open_) {
@@ -81,13 +82,30 @@ PictureRef Engine::Load_Picture(const std::string& path) {
         const std::size_t dot = path.rfind('.');
         const std::size_t folder = path.find_last_of("\\/");
         if (dot != std::string::npos && (folder == std::string::npos || dot > folder)) {
-            if (PictureRef sharp = backend_.Load_Picture(path.substr(0, dot) + "_2x" + path.substr(dot))) {
+            if (PictureRef sharp = Load_Medium_Picture(path.substr(0, dot) + "_2x" + path.substr(dot))) {
                 sharp->scale = 2;
                 return sharp;
             }
         }
     }
-    return backend_.Load_Picture(path);
+    return Load_Medium_Picture(path);
+}
+
+PictureRef Engine::Load_Medium_Picture(const std::string& path) {
+    // A file is decoded once and its picture kept while the file stays the
+    // same: a hover that reads the art again costs a look at the file, not a
+    // decoder's time. A file replaced or changed on disk is decoded anew.
+    const std::string identity = backend_.Picture_File_Identity(path);
+    if (!identity.empty()) {
+        const auto kept = medium_pictures_.find(path);
+        if (kept != medium_pictures_.end() && kept->second.first == identity) return kept->second.second;
+    }
+    PictureRef picture = backend_.Load_Picture(path);
+    if (picture && !identity.empty())
+        medium_pictures_[path] = {identity, picture};
+    else
+        medium_pictures_.erase(path);
+    return picture;
 }
 
 bool Engine::Decode_Embedded_At(const PictureRef& picture, int scale, bool report) {
@@ -100,7 +118,8 @@ bool Engine::Decode_Embedded_At(const PictureRef& picture, int scale, bool repor
     decoded.height = described_height;
     std::string error;
     if (!backend_.Decode_Embedded(name, decoded, error)) {
-        if (report) Report_Failure("cannot decode the picture " + name + ": " + error);
+        // No error: the backend reported the cause already (no display).
+        if (report && !error.empty()) Report_Failure("cannot decode the picture " + name + ": " + error);
         return false;
     }
     if (decoded.width != described_width || decoded.height != described_height) {
@@ -169,12 +188,27 @@ void Engine::Show_Window() {
     if (!backend_.Open_Window(placement)) return;
     window_open_ = true;
     std::string error;
-    if (!backend_.Present(form_, error)) {
+    if (!Present(error)) {
         // A window whose frame cannot be shown is one nobody can see or
         // close: it goes at once, and the run ends with a failure.
         Report_Failure("cannot show the window: " + error);
         backend_.Destroy_Window();
         window_open_ = false;
+    }
+}
+
+bool Engine::Present(std::string& error) {
+    // A frame is as large as the window: at a density no screen has, or with
+    // the system short of memory, it may not fit. Then there is no frame, as
+    // for any other failure to draw, rather than an end by exception.
+    try {
+        return backend_.Present(form_, error);
+    } catch (const std::bad_alloc&) {
+        int width = 0;
+        int height = 0;
+        client_size(form_, width, height);
+        error = "no memory for a frame of " + std::to_string(width) + "x" + std::to_string(height) + " pixels";
+        return false;
     }
 }
 

@@ -10,6 +10,7 @@
 // window is wanted.
 #pragma once
 
+#include <map>
 #include <optional>
 
 #include "host/engine/accessibility.h"
@@ -83,6 +84,8 @@ public:
     static void Keep_On_Screen(const WorkArea& area, WindowPlacement& placement);
 
 private:
+    PictureRef Load_Medium_Picture(const std::string& path);
+    bool Present(std::string& error);
     void Decode_Embedded(const PictureRef& picture);
     bool Decode_Embedded_At(const PictureRef& picture, int scale, bool report);
     void Update_Cursor(int x, int y);
@@ -94,6 +97,9 @@ private:
     bool density_known_ = false;
     bool ended_ = false;
     Cursor shown_cursor_ = Cursor::Arrow;
+    // Pictures read from files, by path: the file's identity when decoded,
+    // and the picture.
+    std::map<std::string, std::pair<std::string, PictureRef>> medium_pictures_;
 };
 
 }  // namespace host

@@ -46,6 +46,38 @@ bool jpeg_size(const unsigned char* data, std::size_t size, int& width, int& hei
     return false;
 }
 
+// The number of scans (SOS segments) up to the end of the image, walking
+// every segment and the coded data between them. Each scan of a progressive
+// JPEG is a pass over the whole picture for the decoder.
+std::size_t jpeg_scans(const unsigned char* data, std::size_t size) {
+    std::size_t scans = 0;
+    std::size_t at = 2;
+    while (at < size) {
+        if (data[at] != 0xFF) return scans;
+        while (at < size && data[at] == 0xFF) ++at;
+        if (at >= size) return scans;
+        const unsigned char marker = data[at++];
+        if (marker == 0xD9) return scans;  // end of image
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0xD8) continue;
+        if (size - at < 2) return scans;
+        const std::size_t length = big_endian16(data + at);
+        if (length < 2 || size - at < length) return scans;
+        at += length;
+        if (marker != 0xDA) continue;
+        ++scans;
+        // Coded data: up to the next marker that is not a stuffed zero or a
+        // restart marker.
+        while (at + 1 < size) {
+            if (data[at] == 0xFF && data[at + 1] != 0x00 && data[at + 1] != 0xFF &&
+                !(data[at + 1] >= 0xD0 && data[at + 1] <= 0xD7))
+                break;
+            ++at;
+        }
+        if (at + 1 >= size) return scans;
+    }
+    return scans;
+}
+
 // Skips a chain of GIF data sub-blocks; false when it runs past the end.
 bool skip_sub_blocks(const unsigned char* data, std::size_t size, std::size_t& at) {
     while (at < size) {
@@ -115,25 +147,54 @@ bool png_size(const unsigned char* data, std::size_t size, int& width, int& heig
 
 }  // namespace
 
-bool Picture_Size_From_Header(const unsigned char* data, std::size_t size, int& width,
-                              int& height) {
-    if (data == nullptr) return false;
+PictureKind Picture_Kind_From_Header(const unsigned char* data, std::size_t size, int& width,
+                                    int& height) {
+    if (data == nullptr) return PictureKind::None;
     int w = 0;
     int h = 0;
-    if (!jpeg_size(data, size, w, h) && !gif_size(data, size, w, h) && !png_size(data, size, w, h))
-        return false;
+    PictureKind kind = PictureKind::None;
+    if (jpeg_size(data, size, w, h))
+        kind = PictureKind::Jpeg;
+    else if (gif_size(data, size, w, h))
+        kind = PictureKind::Gif;
+    else if (png_size(data, size, w, h))
+        kind = PictureKind::Png;
+    if (kind == PictureKind::None) return kind;
     width = w;
     height = h;
+    return kind;
+}
+
+bool Picture_Size_From_Header(const unsigned char* data, std::size_t size, int& width,
+                              int& height) {
+    return Picture_Kind_From_Header(data, size, width, height) != PictureKind::None;
+}
+
+std::size_t Jpeg_Scan_Count(const unsigned char* data, std::size_t size) {
+    if (data == nullptr || size < 2 || data[0] != 0xFF || data[1] != 0xD8) return 0;
+    return jpeg_scans(data, size);
+}
+
+bool Picture_Within_Limits(const unsigned char* data, std::size_t size, PictureKind& kind) {
+    kind = PictureKind::None;
+    if (size > kMaxPictureFileBytes) return false;
+    int width = 0;
+    int height = 0;
+    const PictureKind found = Picture_Kind_From_Header(data, size, width, height);
+    if (found == PictureKind::None || !Pixels_Within_Limits(width, height)) return false;
+    if (found == PictureKind::Jpeg && Jpeg_Scan_Count(data, size) > kMaxJpegScans) return false;
+    kind = found;
     return true;
 }
 
 bool Picture_Within_Limits(const unsigned char* data, std::size_t size) {
-    if (size > kMaxPictureFileBytes) return false;
-    int width = 0;
-    int height = 0;
-    if (!Picture_Size_From_Header(data, size, width, height)) return false;
-    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <=
-           kMaxPicturePixels;
+    PictureKind kind;
+    return Picture_Within_Limits(data, size, kind);
+}
+
+bool Pixels_Within_Limits(int width, int height) {
+    return width > 0 && height > 0 &&
+           static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= kMaxPicturePixels;
 }
 
 }  // namespace host

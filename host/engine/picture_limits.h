@@ -20,6 +20,17 @@ constexpr std::size_t kMaxPictureFileBytes = 16u * 1024u * 1024u;
 // the window can use, and still a bounded cost for a picture it never shows.
 constexpr std::uint64_t kMaxPicturePixels = 4096ull * 4096ull;
 
+// A progressive JPEG is decoded in as many passes over the whole picture as
+// it has scans, and a scan costs a few bytes: 20,000 of them in 220 KB keep
+// a decoder busy for tens of seconds. A real picture has about ten; with
+// more than this, as libjpeg-turbo's own tools do when asked to limit scans,
+// the picture is refused and counts as missing.
+constexpr std::size_t kMaxJpegScans = 100;
+
+// The formats the header check knows; a decoder is asked for this one only,
+// never left to guess from the rest of the file.
+enum class PictureKind { None = 0, Jpeg, Gif, Png };
+
 // The picture's width and height from its header: the frame of a JPEG's
 // first SOFn segment, a GIF's logical screen grown to cover every image
 // descriptor, a PNG's IHDR. False for anything else, a zero size or a
@@ -27,8 +38,22 @@ constexpr std::uint64_t kMaxPicturePixels = 4096ull * 4096ull;
 bool Picture_Size_From_Header(const unsigned char* data, std::size_t size, int& width,
                               int& height);
 
-// True when the file is small enough, its header is one of the three and its
-// pixel count is within kMaxPicturePixels.
+// The same, and which of the three it is (None, leaving the outputs alone,
+// for anything else).
+PictureKind Picture_Kind_From_Header(const unsigned char* data, std::size_t size, int& width,
+                                    int& height);
+
+// The number of scans (SOS segments) of a JPEG up to its end-of-image
+// marker; 0 for anything else.
+std::size_t Jpeg_Scan_Count(const unsigned char* data, std::size_t size);
+
+// True when the file is small enough, its header is one of the three, its
+// pixel count is within kMaxPicturePixels and, for a JPEG, it has at most
+// kMaxJpegScans scans; `kind` says which of the three (None when false).
+bool Picture_Within_Limits(const unsigned char* data, std::size_t size, PictureKind& kind);
 bool Picture_Within_Limits(const unsigned char* data, std::size_t size);
+
+// Whether a decoded picture of this size is within kMaxPicturePixels.
+bool Pixels_Within_Limits(int width, int height);
 
 }  // namespace host

@@ -2,8 +2,23 @@
 
 #include <dbus/dbus.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "host/linux/process_hygiene.h"
+#include "host/linux/report_line.h"
 
 namespace linux_host {
 
@@ -128,28 +143,183 @@ bool Set(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
+// The session bus libdbus would join: the variable, else the runtime
+// folder's socket; empty when there is none (or only the launcher's own
+// stand-in for none).
+std::string Session_Address() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != '\0')
+        return Session_Bus_Hidden() ? std::string() : std::string(address);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] != '/') return {};
+    const std::string socket = std::string(runtime) + "/bus";
+    struct stat st {};
+    return ::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) ? "unix:path=" + socket : std::string();
+}
+
+// In the probing process: one line when the session bus answered ("S", or
+// "N" when there is none or it refused), then one with the accessibility
+// bus's address ("A" and the address, empty when there is none to join).
+void Probe(int out) {
+    const auto say = [out](const std::string& line) {
+        const std::string text = line + "\n";
+        (void)!::write(out, text.data(), text.size());
+    };
+    Dbus_Library dbus;
+    const std::string session_address = Session_Address();
+    const bool loaded = dbus.load();
+    std::unique_ptr<Session_Bus> session;
+    if (loaded && !session_address.empty()) {
+        session = std::make_unique<Session_Bus>(dbus, session_address.c_str());
+        if (!session->connected()) session.reset();
+    }
+    say(session ? "S" : "N");
+    const char* no_bridge = std::getenv("NO_AT_BRIDGE");
+    if (!loaded || (no_bridge != nullptr && std::atoi(no_bridge) == 1)) return say("A");
+    std::string address;
+    if (Set("AT_SPI_BUS_ADDRESS")) {
+        address = std::getenv("AT_SPI_BUS_ADDRESS");
+    } else if (session && (session->Status("IsEnabled") || session->Status("ScreenReaderEnabled"))) {
+        address = session->Address();
+    }
+    session.reset();
+    // The bridge complains on standard error about a bus it cannot join, and
+    // waits for good on one that does not answer: it gets only a bus that
+    // answered here.
+    if (address.empty() || !Session_Bus(dbus, address.c_str()).connected()) address.clear();
+    say("A" + address);
+}
+
+// The probe runs in a process of its own: libdbus waits without a deadline
+// on a bus that accepts and never answers (a silent socket, a stopped
+// daemon), and only a process can be stopped from outside. It is started
+// before SDL_Init, while the launcher has no threads, and killed at the
+// deadline, so nothing of it outlives the launcher.
+class Bus_Probe {
+public:
+    Bus_Probe() : start_(std::chrono::steady_clock::now()) {
+        const bool needed = !Session_Address().empty() || Set("AT_SPI_BUS_ADDRESS");
+        if (!needed) {
+            lines_ = {"N", "A"};
+            return;
+        }
+        int pipe_fds[2];
+        if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+            lines_ = {"N", "A"};
+            return;
+        }
+        const pid_t parent = ::getpid();
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(0);
+            // Nothing of the launcher's (the instance lock above all) stays
+            // open in the probe, and libdbus's messages go nowhere.
+            const long open_max = std::min(::sysconf(_SC_OPEN_MAX), 4096L);
+            for (int fd = 3; fd < open_max; ++fd)
+                if (fd != pipe_fds[1]) ::close(fd);
+            if (!Debug_Messages_Wanted()) {
+                const int null = ::open("/dev/null", O_RDWR);
+                if (null >= 0) {
+                    ::dup2(null, STDOUT_FILENO);
+                    ::dup2(null, STDERR_FILENO);
+                }
+            }
+            Probe(pipe_fds[1]);
+            ::_exit(0);
+        }
+        ::close(pipe_fds[1]);
+        if (child_ < 0) {
+            ::close(pipe_fds[0]);
+            lines_ = {"N", "A"};
+            return;
+        }
+        from_child_ = pipe_fds[0];
+    }
+    ~Bus_Probe() { Stop(); }
+    Bus_Probe(const Bus_Probe&) = delete;
+    Bus_Probe& operator=(const Bus_Probe&) = delete;
+
+    // Whether line `index` came, or never will (the probe ended or its time
+    // is up), without waiting.
+    bool Answered(std::size_t index, int deadline_ms) {
+        Line(index, deadline_ms, false);
+        return lines_.size() > index || from_child_ < 0;
+    }
+
+    // The probe's line `index` (0 the session, 1 the accessibility bus),
+    // waiting until `deadline_ms` after the probe started; empty when it did
+    // not come in time (the probe is then stopped). With `wait` false, only
+    // what has come so far; the probe is stopped once the deadline has passed
+    // all the same.
+    std::string Line(std::size_t index, int deadline_ms, bool wait = true) {
+        const auto deadline = start_ + std::chrono::milliseconds(deadline_ms);
+        while (lines_.size() <= index && from_child_ >= 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd in{from_child_, POLLIN, 0};
+            const int ready = left.count() > 0 ? ::poll(&in, 1, wait ? static_cast<int>(left.count()) : 0) : 0;
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0 && !wait && left.count() > 0) break;
+            if (ready <= 0) {
+                Stop();
+                break;
+            }
+            char chunk[512];
+            const ssize_t n = ::read(from_child_, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                Stop();
+                break;
+            }
+            pending_.append(chunk, static_cast<std::size_t>(n));
+            for (std::size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1))
+                lines_.push_back(pending_.substr(0, end));
+            if (lines_.size() >= 2) Stop();
+        }
+        return index < lines_.size() ? lines_[index] : std::string();
+    }
+
+private:
+    void Stop() {
+        if (from_child_ >= 0) ::close(from_child_);
+        from_child_ = -1;
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        child_ = -1;
+    }
+
+    std::chrono::steady_clock::time_point start_;
+    pid_t child_ = -1;
+    int from_child_ = -1;
+    std::string pending_;
+    std::vector<std::string> lines_;
+};
+
+// Deadlines from the probe's start: SDL_Init waits for the session bus's
+// answer, the bridge for the accessibility bus's. A bus that takes longer is
+// not worth the window's time.
+constexpr int kSessionDeadlineMs = 1000;
+constexpr int kAccessibilityDeadlineMs = 2000;
+
+Bus_Probe& The_Probe() {
+    static Bus_Probe probe;
+    return probe;
+}
+
 }  // namespace
 
+void Probe_Session_Bus() {
+    if (The_Probe().Line(0, kSessionDeadlineMs) != "S" && !Session_Address().empty()) Hide_Session_Bus();
+}
+
+bool Accessibility_Bus_Answered() { return The_Probe().Answered(1, kAccessibilityDeadlineMs); }
+
 std::string Accessibility_Bus_Address() {
-    const char* no_bridge = std::getenv("NO_AT_BRIDGE");
-    if (no_bridge != nullptr && std::atoi(no_bridge) == 1) return {};
-    const bool named = Set("AT_SPI_BUS_ADDRESS");
-    // Without an address libdbus would launch a session bus of its own.
-    if (!named && !Set("DBUS_SESSION_BUS_ADDRESS")) return {};
-    Dbus_Library dbus;
-    if (!dbus.load()) return {};
-    std::string address;
-    if (named) {
-        address = std::getenv("AT_SPI_BUS_ADDRESS");
-    } else {
-        Session_Bus session(dbus, std::getenv("DBUS_SESSION_BUS_ADDRESS"));
-        if (!session.connected()) return {};
-        if (!session.Status("IsEnabled") && !session.Status("ScreenReaderEnabled")) return {};
-        address = session.Address();
-    }
-    // The bridge complains on standard error about a bus it cannot join.
-    if (address.empty() || !Session_Bus(dbus, address.c_str()).connected()) return {};
-    return address;
+    const std::string line = The_Probe().Line(1, kAccessibilityDeadlineMs);
+    return line.size() > 1 && line[0] == 'A' ? line.substr(1) : std::string();
 }
 
 }  // namespace linux_host

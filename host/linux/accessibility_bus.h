@@ -14,11 +14,23 @@
 
 namespace linux_host {
 
+// Starts the probe of both buses (in a process of its own, so that every
+// wait has a deadline) and waits at most a second for the session bus to
+// answer. One that does not is hidden from the launcher's libraries (SDL
+// joins it in SDL_Init and would wait for good), as when there is none.
+// Call before SDL_Init: the probe is forked while the program has no threads.
+void Probe_Session_Bus();
+
 // The address of the accessibility bus to join: AT_SPI_BUS_ADDRESS when the
 // environment names one, else the session's own when accessibility is
-// enabled there. Empty when there is none to join: no session bus, one that
-// does not answer, no accessibility service on it, accessibility off, or
-// NO_AT_BRIDGE=1. Quiet in every case.
+// enabled there; in either case only once it answered. Empty when there is
+// none to join: no session bus, one that does not answer, no accessibility
+// service on it, accessibility off, NO_AT_BRIDGE=1, or no answer within two
+// seconds of the probe's start. Quiet in every case.
 std::string Accessibility_Bus_Address();
+
+// Whether Accessibility_Bus_Address would answer at once (the probe ended,
+// or its time is up): the window keeps handling its events until then.
+bool Accessibility_Bus_Answered();
 
 }  // namespace linux_host

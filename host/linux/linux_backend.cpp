@@ -1,18 +1,22 @@
 #include "host/linux/linux_backend.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "art/embedded_art.h"
 #include "host/engine/engine.h"
+#include "host/linux/accessibility_bus.h"
 #include "host/linux/command_line.h"
 #include "host/linux/desktop_scale.h"
 #include "host/linux/paths.h"
 #include "host/linux/picture_file.h"
 #include "host/linux/process_hygiene.h"
+#include "host/linux/report_line.h"
 #include "host/linux/title_bar_boxes.h"
 #include "host/linux/wayland_seat.h"
 #include "host/engine/picture_limits.h"
@@ -74,10 +78,7 @@ bool LinuxBackend::Previous_Instance() { return instance_lock_.held_elsewhere();
 
 void LinuxBackend::End_Program() { std::_Exit(0); }
 
-void LinuxBackend::Write_Report_Line(const std::string& line) {
-    const std::string text = line + "\n";
-    (void)!::write(STDERR_FILENO, text.data(), text.size());
-}
+void LinuxBackend::Write_Report_Line(const std::string& line) { Report_Line(line); }
 
 bool LinuxBackend::Open_Display() {
     if (display_open_) return true;
@@ -88,12 +89,10 @@ bool LinuxBackend::Open_Display() {
         toolkit().Report_Failure("cannot load SDL2: " + error);
         return false;
     }
-    // SDL takes Wayland when asked for it by name, or when it is the only
-    // display there is.
+    // SDL takes Wayland when asked for it, or when no X server answers.
     const char* requested = std::getenv("SDL_VIDEODRIVER");
-    const bool wayland_expected =
-        requested != nullptr ? std::string(requested) == "wayland"
-                             : std::getenv("WAYLAND_DISPLAY") != nullptr && std::getenv("DISPLAY") == nullptr;
+    std::string others;
+    const bool wayland_expected = Wayland_Expected(others);
     // Software frames only: probing OpenGL would cost more than the window.
     // Wayland is the exception: SDL's Wayland driver has no software window
     // surface of its own and gives none while the hint says "0".
@@ -106,10 +105,29 @@ bool LinuxBackend::Open_Display() {
         Set_Own_Variable("SDL_VIDEO_X11_WMCLASS", app_id);
         Set_Own_Variable("SDL_VIDEO_WAYLAND_WMCLASS", app_id);
     }
-    if (wayland_expected && Check_Wayland_Seat() == Wayland_Seat::Missing) {
-        toolkit().Report_Failure("cannot open the display: the Wayland compositor offers no seat");
-        return false;
+    // A compositor that has no seat, closes, sends garbage or stays silent
+    // kills or holds SDL's Wayland driver: asked first, with a deadline, and
+    // SDL never gets there unless it answered with a seat.
+    Quiet_Wayland_Log();
+    if (wayland_expected) {
+        switch (Check_Wayland_Seat()) {
+            case Wayland_Seat::Offered:
+            case Wayland_Seat::No_Library: break;  // SDL finds no Wayland either
+            case Wayland_Seat::Missing:
+                toolkit().Report_Failure("cannot open the display: the Wayland compositor offers no seat");
+                return false;
+            case Wayland_Seat::Unreachable:
+                toolkit().Report_Failure("cannot open the display: the Wayland compositor does not answer");
+                return false;
+        }
+    } else if (!others.empty()) {
+        // Over the user's own SDL_VIDEODRIVER, which a plain hint would not
+        // override: its other drivers, in its order.
+        sdl_.SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, others.c_str(), SDL_HINT_OVERRIDE);
     }
+    // A session bus that does not answer would hold SDL_Init (SDL joins it
+    // for its input methods and screen saver): SDL then finds none.
+    Probe_Session_Bus();
     if (sdl_.SDL_Init(SDL_INIT_VIDEO) != 0) {
         toolkit().Report_Failure(std::string("cannot open the display: ") + sdl_.SDL_GetError());
         return false;
@@ -118,7 +136,14 @@ bool LinuxBackend::Open_Display() {
     // can see or close. Only a driver asked for by name may do that.
     const char* driver = sdl_.SDL_GetCurrentVideoDriver();
     const std::string name = driver != nullptr ? driver : "";
-    if ((name == "offscreen" || name == "dummy") && (requested == nullptr || name != requested)) {
+    std::string asked(1, ',');
+    if (requested != nullptr) asked.append(requested);
+    asked.push_back(',');
+    for (char& c : asked) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    std::string entry(1, ',');
+    entry.append(name);
+    entry.push_back(',');
+    if ((name == "offscreen" || name == "dummy") && asked.find(entry) == std::string::npos) {
         toolkit().Report_Failure("cannot open the display: no display is available");
         sdl_.SDL_Quit();
         return false;
@@ -151,8 +176,14 @@ bool LinuxBackend::To_Picture(SDL_Surface* decoded, host::Picture& picture) {
     if (decoded->format->palette == nullptr && decoded->w > 0 && decoded->h > 0) {
         // Straight into the picture's own memory: a full-size poster is not
         // converted into a surface first and copied again.
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(decoded->w) *
-                                          static_cast<std::size_t>(decoded->h));
+        // No memory for the pixels: the picture counts as missing.
+        std::vector<std::uint32_t> pixels;
+        try {
+            pixels.resize(static_cast<std::size_t>(decoded->w) * static_cast<std::size_t>(decoded->h));
+        } catch (const std::bad_alloc&) {
+            sdl_.SDL_FreeSurface(decoded);
+            return false;
+        }
         sdl_.SDL_LockSurface(decoded);
         const int converted = sdl_.SDL_ConvertPixels(decoded->w, decoded->h, decoded->format->format,
                                                      decoded->pixels, decoded->pitch, SDL_PIXELFORMAT_ARGB8888,
@@ -174,7 +205,12 @@ bool LinuxBackend::To_Picture(SDL_Surface* decoded, host::Picture& picture) {
     picture.width = argb->w;
     picture.height = argb->h;
     picture.argb.clear();
-    picture.argb.reserve(static_cast<std::size_t>(argb->w) * static_cast<std::size_t>(argb->h));
+    try {
+        picture.argb.reserve(static_cast<std::size_t>(argb->w) * static_cast<std::size_t>(argb->h));
+    } catch (const std::bad_alloc&) {
+        sdl_.SDL_FreeSurface(argb);
+        return false;
+    }
     sdl_.SDL_LockSurface(argb);
     // Appended row by row: no zero-filling of memory about to be overwritten.
     for (int y = 0; y < argb->h; ++y) {
@@ -189,8 +225,30 @@ bool LinuxBackend::To_Picture(SDL_Surface* decoded, host::Picture& picture) {
 
 bool LinuxBackend::Decode(const void* bytes, std::size_t size, host::Picture& picture) {
     if (bytes == nullptr || size == 0 || !Open_Display()) return false;
+    // Decoded only by the decoder of the format its header says: a JPEG
+    // header in front of an SVG or anything else is a JPEG that fails, never
+    // a guess at the rest. (IMG_LoadTyped_RW would not do: SDL_image still
+    // sniffs every format it knows and takes the first that matches.)
+    int width = 0;
+    int height = 0;
+    decltype(sdl_.IMG_LoadJPG_RW) load = nullptr;
+    switch (host::Picture_Kind_From_Header(static_cast<const unsigned char*>(bytes), size, width, height)) {
+        case host::PictureKind::Jpeg: load = sdl_.IMG_LoadJPG_RW; break;
+        case host::PictureKind::Gif: load = sdl_.IMG_LoadGIF_RW; break;
+        case host::PictureKind::Png: load = sdl_.IMG_LoadPNG_RW; break;
+        case host::PictureKind::None: return false;
+    }
     SDL_RWops* stream = sdl_.SDL_RWFromConstMem(bytes, static_cast<int>(size));
-    return stream != nullptr && To_Picture(sdl_.IMG_Load_RW(stream, 1), picture);
+    if (stream == nullptr) return false;
+    SDL_Surface* decoded = load(stream);
+    stream->close(stream);  // SDL_RWclose is a function only from SDL 2.0.10 on
+    if (decoded == nullptr) return false;
+    // The decoder's own idea of the size is held to the same limit.
+    if (!host::Pixels_Within_Limits(decoded->w, decoded->h)) {
+        sdl_.SDL_FreeSurface(decoded);
+        return false;
+    }
+    return To_Picture(decoded, picture);
 }
 
 SDL_Surface* LinuxBackend::Surface_Of(host::Picture& picture) {
@@ -206,10 +264,24 @@ host::PictureRef LinuxBackend::Load_Picture(const std::string& path) {
     // A header claiming more pixels than any picture of the window needs is
     // refused before a decoder allocates them.
     if (!host::Picture_Within_Limits(bytes, file.bytes.size()) || !Open_Display()) return nullptr;
-    auto picture = std::make_shared<host::Picture>();
-    picture->source = native;
-    if (!Decode(bytes, file.bytes.size(), *picture)) return nullptr;
-    return picture;
+    try {
+        auto picture = std::make_shared<host::Picture>();
+        picture->source = native;
+        if (!Decode(bytes, file.bytes.size(), *picture)) return nullptr;
+        return picture;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+std::string LinuxBackend::Picture_File_Identity(const std::string& path) {
+    // A file replaced (another inode) or changed (its times: the change time
+    // cannot be set back) is another version.
+    struct stat st {};
+    if (::stat(Native_Path(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+           std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
 }
 
 bool LinuxBackend::Run_Command(const std::string& command_line, int) {
@@ -230,7 +302,8 @@ bool LinuxBackend::Decode_Embedded(const std::string& name, host::Picture& pictu
         return false;
     }
     if (!Decode(bytes.data, bytes.size, picture)) {
-        error = display_open_ ? "not a picture SDL_image can read" : "no display";
+        // Without a display the failure to open it was the one line.
+        error = display_open_ ? "not a picture SDL_image can read" : "";
         return false;
     }
     return true;
@@ -302,8 +375,9 @@ void LinuxBackend::Finish_Window(const host::FormDescription& description) {
             sdl_.SDL_FreeSurface(surface);
         }
     }
-    // The engine answers assistive technology's questions.
-    if (host::Engine* served = engine()) accessibility_ = Atk_Bridge::Start(*served, sdl_, window_);
+    // The engine answers assistive technology's questions once the bus
+    // answered (Wait_Events); until then the window runs without it.
+    bridge_pending_ = true;
 }
 
 bool LinuxBackend::Present(host::FormState& form, std::string& error) {
@@ -470,7 +544,14 @@ bool LinuxBackend::Leave_Follows() {
 bool LinuxBackend::Wait_Events() {
     SDL_Event event;
     if (window_ == nullptr) return false;
-    if (accessibility_ != nullptr) {
+    if (bridge_pending_ && Accessibility_Bus_Answered()) {
+        bridge_pending_ = false;
+        if (host::Engine* served = engine()) accessibility_ = Atk_Bridge::Start(*served, sdl_, window_);
+    }
+    if (bridge_pending_) {
+        // A bus that is slow to answer must not hold the window: look again soon.
+        if (sdl_.SDL_WaitEventTimeout(&event, 20) == 0) return true;
+    } else if (accessibility_ != nullptr) {
         // SDL's wait would leave the accessibility bus unserved: wait in GLib.
         if (sdl_.SDL_PollEvent(&event) == 0) {
             accessibility_->Wait_For_Input();

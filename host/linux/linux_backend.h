@@ -27,6 +27,7 @@ public:
     void End_Program() override;
     host::ScreenMetrics Screen_Metrics() override;
     host::PictureRef Load_Picture(const std::string& path) override;
+    std::string Picture_File_Identity(const std::string& path) override;
     bool Run_Command(const std::string& command_line, int window_style) override;
     bool Write_Text_File(const std::string& path, const std::vector<std::string>& lines) override;
     void Write_Report_Line(const std::string& line) override;
@@ -72,6 +73,7 @@ private:
     SDL_Cursor* hand_ = nullptr;
     host::Frame frame_;
     std::unique_ptr<Atk_Bridge> accessibility_;  // only while assistive technology listens
+    bool bridge_pending_ = false;  // the bridge starts once the accessibility bus answered
 };
 
 }  // namespace linux_host

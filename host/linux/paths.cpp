@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 
@@ -77,6 +78,39 @@ std::string Native_Path(const std::string& windows_path) {
 
 namespace {
 
+constexpr const char* kTemporaryLetters = "0123456789abcdefghijklmnopqrstuv";
+constexpr std::size_t kTemporaryLetterCount = 6;
+// A temporary name this old was left by a copy that died before renaming
+// it: writing one takes milliseconds.
+constexpr time_t kStaleSeconds = 60;
+
+// Removes what a copy killed between writing and renaming left beside
+// `path`: names of the form path.xxxxxx this program makes, plain files of
+// the user's own, a minute old. Anything else stays.
+void Remove_Stale_Temporaries(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    struct Close_Dir {
+        void operator()(DIR* d) const { ::closedir(d); }
+    };
+    std::unique_ptr<DIR, Close_Dir> dir(::opendir(folder.c_str()));
+    if (!dir) return;
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kTemporaryLetterCount || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.find_first_not_of(kTemporaryLetters, prefix.size()) != std::string::npos)
+            continue;
+        struct stat st {};
+        const int at = ::dirfd(dir.get());
+        if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || st.st_nlink != 1 || now - st.st_mtime < kStaleSeconds)
+            continue;
+        ::unlinkat(at, name.c_str(), 0);
+    }
+}
+
 // A new owner-only file beside `path`, under a name nobody can have planted
 // a link at; -1 when none can be made.
 int Create_Beside(const std::string& path, std::string& name) {
@@ -84,7 +118,7 @@ int Create_Beside(const std::string& path, std::string& name) {
         unsigned char random[6];
         if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
         name = path + ".";
-        for (unsigned char byte : random) name += "0123456789abcdefghijklmnopqrstuv"[byte % 32];
+        for (unsigned char byte : random) name += kTemporaryLetters[byte % 32];
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -114,7 +148,9 @@ bool Write_Text_File_Safely(const std::string& path, const std::vector<std::stri
         return false;
     }
     // The marker is whole or absent: written under another name, then renamed
-    // over the path, so a full disk or a crash never leaves part of one.
+    // over the path, so a full disk or a crash never leaves part of one. A
+    // name a killed copy left is taken away now.
+    Remove_Stale_Temporaries(path);
     std::string temporary;
     const int fd = Create_Beside(path, temporary);
     if (fd < 0) return false;

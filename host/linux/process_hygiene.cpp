@@ -25,6 +25,40 @@ std::vector<std::string>& Own_Settings() {
     static std::vector<std::string> settings;
     return settings;
 }
+// "NAME=VALUE" of the user's settings replaced for the launcher's own use,
+// which the programs it starts get back.
+std::vector<std::string>& Replaced_Settings() {
+    static std::vector<std::string> settings;
+    return settings;
+}
+
+void Replace_Variable(const char* name, const char* value) {
+    const char* before = std::getenv(name);
+    if (before != nullptr && std::strcmp(before, value) == 0) return;
+    std::string original = before != nullptr ? std::string(name) + "=" + before : std::string();
+    // Replacing the launcher's own setting again: the user's stays recorded.
+    for (const std::string& own : Own_Settings())
+        if (own == original) original.clear();
+    if (::setenv(name, value, 1) != 0) return;
+    Own_Settings().push_back(std::string(name) + "=" + value);
+    if (!original.empty()) Replaced_Settings().push_back(original);
+}
+
+// A bus address list without its `autolaunch:` entries, which start a bus
+// launcher and a daemon that outlive the launcher.
+std::string Without_Autolaunch(const std::string& addresses) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start <= addresses.size()) {
+        std::size_t end = addresses.find(';', start);
+        if (end == std::string::npos) end = addresses.size();
+        const std::string entry = addresses.substr(start, end - start);
+        start = end + 1;
+        if (entry.empty() || entry.rfind("autolaunch:", 0) == 0) continue;
+        kept += (kept.empty() ? "" : ";") + entry;
+    }
+    return kept;
+}
 
 // libdbus looks for a session bus at $XDG_RUNTIME_DIR/bus before it
 // auto-launches one.
@@ -45,7 +79,19 @@ void Prepare_Process() {
         if (null >= 0 && null != fd) ::close(null);
     }
     ::signal(SIGPIPE, SIG_IGN);
-    if (!Runtime_Bus_Exists()) Set_Own_Variable(kBusVariable, kNoBus);
+    if (const char* bus = std::getenv(kBusVariable); bus != nullptr) {
+        const std::string kept = Without_Autolaunch(bus);
+        if (kept != bus) Replace_Variable(kBusVariable, kept.empty() ? kNoBus : kept.c_str());
+    } else if (!Runtime_Bus_Exists()) {
+        Set_Own_Variable(kBusVariable, kNoBus);
+    }
+}
+
+void Hide_Session_Bus() { Replace_Variable(kBusVariable, kNoBus); }
+
+bool Session_Bus_Hidden() {
+    const char* bus = std::getenv(kBusVariable);
+    return bus != nullptr && std::strcmp(bus, kNoBus) == 0;
 }
 
 void Set_Own_Variable(const char* name, const char* value) {
@@ -61,6 +107,7 @@ std::vector<std::string> Child_Environment() {
         for (const std::string& setting : ours) own = own || setting == *entry;
         if (!own) environment.emplace_back(*entry);
     }
+    for (const std::string& setting : Replaced_Settings()) environment.push_back(setting);
     return environment;
 }
 

@@ -11,14 +11,20 @@ namespace linux_host {
 // the program opens (the instance lock) takes their place and receives its
 // report lines; ignores SIGPIPE, so that a report written to a broken pipe
 // fails instead of killing the program; and, with no session bus to be
-// found, keeps the toolkit from auto-launching one whose daemons would
-// outlive the launcher.
+// found (or only `autolaunch:`), keeps the toolkit from auto-launching one
+// whose daemons would outlive the launcher.
 void Prepare_Process();
 
 // Sets an environment variable for the launcher's own libraries (SDL reads
 // some settings only from the environment), unless the user set it already.
 // The programs it starts do not inherit it.
 void Set_Own_Variable(const char* name, const char* value);
+
+// Points the launcher's own libraries at no session bus, even one the user
+// named (it did not answer); the programs it starts get the user's setting.
+void Hide_Session_Bus();
+// Whether the session bus variable holds the launcher's stand-in for none.
+bool Session_Bus_Hidden();
 
 // The environment for a program the launcher starts: its own, without the
 // settings made for the launcher itself (its bus connection, SDL's).

@@ -23,7 +23,7 @@ namespace linux_host {
 
 struct Sdl_Library {
 #define LAUNCHER_SDL_FUNCTIONS(X)                                                           \
-    X(SDL_Init) X(SDL_Quit) X(SDL_SetHint) X(SDL_GetError) X(SDL_GetCurrentVideoDriver)     \
+    X(SDL_Init) X(SDL_Quit) X(SDL_SetHint) X(SDL_SetHintWithPriority) X(SDL_GetError) X(SDL_GetCurrentVideoDriver)     \
     X(SDL_GetDesktopDisplayMode) X(SDL_GetDisplayUsableBounds) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_ShowWindow) \
     X(SDL_SetWindowIcon) X(SDL_GetWindowSurface) X(SDL_UpdateWindowSurface)                 \
     X(SDL_CreateRGBSurfaceWithFormatFrom) X(SDL_ConvertSurfaceFormat) X(SDL_ConvertPixels) X(SDL_FreeSurface)    \
@@ -35,7 +35,7 @@ struct Sdl_Library {
     X(SDL_CreateRenderer) X(SDL_CreateTexture) X(SDL_DestroyTexture) X(SDL_LockTexture)          \
     X(SDL_UnlockTexture) X(SDL_RenderCopy) X(SDL_RenderPresent)                             \
     X(SDL_GetWindowWMInfo)
-#define LAUNCHER_IMG_FUNCTIONS(X) X(IMG_Load_RW)
+#define LAUNCHER_IMG_FUNCTIONS(X) X(IMG_LoadJPG_RW) X(IMG_LoadGIF_RW) X(IMG_LoadPNG_RW)
 
 #define LAUNCHER_DECLARE(name) decltype(&::name) name = nullptr;
     LAUNCHER_SDL_FUNCTIONS(LAUNCHER_DECLARE)

@@ -17,12 +17,17 @@ namespace linux_host {
 namespace {
 
 constexpr const char* kLockName = "/hwg2009-launcher.lock";
+// The folder of our own made under a cache folder others can write to.
+constexpr const char* kPrivateFolder = "/hwg2009-launcher";
+// Names tried in turn when something that is not our plain file (a FIFO, a
+// folder, a link) sits at the lock's name; every copy tries the same ones.
+constexpr int kOtherNames = 4;
 
 // A folder of ours that nobody else can write into, so nobody else can put
 // a file at the lock's name; with `private_only`, one only we can even enter.
 bool Own_Folder(const std::string& path, bool private_only) {
     struct stat st {};
-    if (path.empty() || path[0] != '/' || ::stat(path.c_str(), &st) != 0) return false;
+    if (path.empty() || path[0] != '/' || ::lstat(path.c_str(), &st) != 0) return false;
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
     return private_only ? (st.st_mode & 0777) == 0700 : (st.st_mode & 022) == 0;
 }
@@ -49,7 +54,12 @@ std::string Single_Instance_Lock::Default_Path() {
         cache = home + "/.cache";
     if (cache.empty()) return {};
     ::mkdir(cache.c_str(), 0700);  // as the cache's own users would make it
-    return Own_Folder(cache, false) ? cache + kLockName : std::string();
+    if (Own_Folder(cache, false)) return cache + kLockName;
+    // A cache others may write to (a group-writable ~/.cache): a folder only
+    // we can enter, inside it, holds the lock instead.
+    const std::string folder = cache + kPrivateFolder;
+    ::mkdir(folder.c_str(), 0700);
+    return Own_Folder(folder, true) ? folder + kLockName : std::string();
 }
 
 bool Single_Instance_Lock::held_elsewhere() {
@@ -61,16 +71,26 @@ bool Single_Instance_Lock::held_elsewhere() {
     }
     // Not following a planted link, not waiting on a planted FIFO, and closed
     // on exec so that a page opened in the browser does not inherit the lock.
-    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        Report_No_Lock(path_ + ": " + std::strerror(errno));
-        return false;
+    // Anything but the user's own plain file at the name (a FIFO, a folder, a
+    // link, another user's file) sends every copy on to the same next name.
+    int fd = -1;
+    std::string why;
+    for (int attempt = 0; attempt <= kOtherNames && fd < 0; ++attempt) {
+        const std::string name = attempt == 0 ? path_ : path_ + "." + std::to_string(attempt);
+        fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            why = name + ": " + std::strerror(errno);
+            continue;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+            ::close(fd);
+            fd = -1;
+            why = name + " is not the user's own file";
+        }
     }
-    // Another user's file, held by them, must not silence this user's launcher.
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        ::close(fd);
-        Report_No_Lock(path_ + " is not the user's own file");
+    if (fd < 0) {
+        Report_No_Lock(why);
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

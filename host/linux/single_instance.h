@@ -15,15 +15,17 @@ public:
     Single_Instance_Lock& operator=(const Single_Instance_Lock&) = delete;
 
     // True when another process holds the lock. The first call that finds it
-    // free takes it for the life of this object. A lock that cannot be had
-    // (no path, a link, another user's file) counts as free, and one line
-    // on standard error says so.
+    // free takes it for the life of this object. Something else at the
+    // lock's name (a FIFO, a folder, a link, another user's file) makes every
+    // copy use the next of a few other names. A lock that cannot be had at
+    // all counts as free, and one line on standard error says so.
     bool held_elsewhere();
 
     // hwg2009-launcher.lock in $XDG_RUNTIME_DIR when that is the user's own
     // with mode 0700, else in $XDG_CACHE_HOME or ~/.cache (made if missing)
-    // when that is the user's own and no one else can write to it; empty
-    // when neither is.
+    // when that is the user's own and no one else can write to it, else in a
+    // 0700 folder of the user's own made inside that cache folder; empty when
+    // none of these can be had.
     static std::string Default_Path();
 
 private:

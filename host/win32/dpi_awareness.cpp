@@ -32,14 +32,20 @@ int primary_screen_dpi() {
         const POINT origin{0, 0};
         UINT x = 0, y = 0;
         if (SUCCEEDED(get(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY), kMdtEffectiveDpi, &x, &y)) && x > 0)
-            return static_cast<int>(x);
+            return clamp_dpi(static_cast<int>(x));
     }
     int dpi = 96;
     if (HDC screen = GetDC(nullptr)) {
         dpi = GetDeviceCaps(screen, LOGPIXELSX);
         ReleaseDC(nullptr, screen);
     }
-    return dpi > 0 ? dpi : 96;
+    return dpi > 0 ? clamp_dpi(dpi) : 96;
+}
+
+int clamp_dpi(int dpi) {
+    constexpr int kLowest = 48;
+    constexpr int kHighest = 960;
+    return dpi < kLowest ? kLowest : dpi > kHighest ? kHighest : dpi;
 }
 
 void adjust_window_rect_for_dpi(RECT& rect, DWORD style, DWORD ex_style, int dpi) {

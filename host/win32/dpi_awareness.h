@@ -13,8 +13,14 @@ namespace win32_host {
 // the first window or device context.
 void become_dpi_aware();
 
-// The primary screen's dots per inch as the program sees them.
+// The primary screen's dots per inch as the program sees them, within
+// clamp_dpi's range.
 int primary_screen_dpi();
+
+// A density within 48 to 960 dpi (half to ten times the usual 96): the
+// window and its frame stay of a size the system can make and the program
+// can compose, whatever a registry value or a message says.
+int clamp_dpi(int dpi);
 
 // AdjustWindowRectEx for a window at `dpi` (the frame's borders grow with it
 // on systems that scale them per monitor).

@@ -9,13 +9,19 @@ namespace {
 // A new file beside the target, under a name nobody else has: CREATE_NEW
 // fails on any existing name, a link included, so nothing planted at a
 // guessed name is ever opened. FILE_FLAG_OPEN_REPARSE_POINT keeps a reparse
-// point that appears at the name from being followed.
+// point that appears at the name from being followed. The name ("~" and hex
+// digits, ".tmp") is no longer than the target's own, so a target path that
+// fits in MAX_PATH has a temporary one that fits too.
 HANDLE create_beside(const std::string& path, std::string& made) {
+    const std::size_t slash = path.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::size_t name_length = path.size() - folder.size();
+    const int digits = name_length >= 13 ? 8 : name_length >= 6 ? static_cast<int>(name_length) - 5 : 1;
     const unsigned long stamp = GetCurrentProcessId() ^ GetTickCount();
     for (unsigned long attempt = 0; attempt < 16; ++attempt) {
-        char suffix[32];
-        wsprintfA(suffix, ".%08lx.new", stamp + attempt);
-        made = path + suffix;
+        char name[32];
+        wsprintfA(name, "~%08lx", stamp + attempt);
+        made = folder + std::string(name, 1) + std::string(name + 9 - digits, static_cast<std::size_t>(digits)) + ".tmp";
         HANDLE file = CreateFileA(made.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;

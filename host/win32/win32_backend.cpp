@@ -127,6 +127,21 @@ host::PictureRef Win32Backend::Load_Picture(const std::string& path) {
     return picture;
 }
 
+std::string Win32Backend::Picture_File_Identity(const std::string& path) {
+    // A file replaced or changed on disk has another size, write time or
+    // creation time.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return {};
+    const auto number = [](DWORD high, DWORD low) {
+        return std::to_string((static_cast<unsigned long long>(high) << 32) | low);
+    };
+    return number(data.nFileSizeHigh, data.nFileSizeLow) + ":" +
+           number(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime) + ":" +
+           number(data.ftCreationTime.dwHighDateTime, data.ftCreationTime.dwLowDateTime);
+}
+
 bool Win32Backend::Run_Command(const std::string& command_line, int window_style) {
     // The command line is not parsed: it goes to the system as it is. Only
     // the program "explorer" is named by its full path in the Windows folder,
@@ -425,10 +440,13 @@ LRESULT Win32Backend::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 
         case kWmDpiChanged: {
             // Moved to a screen of another density: lay the form out again at
-            // it and take the size it needs, where the system suggests.
-            dpi_ = LOWORD(wparam) > 0 ? LOWORD(wparam) : 96;
-            in.density_changed(1440.0f / static_cast<float>(dpi_));
+            // it and take the size it needs, where the system suggests. The
+            // system always sends the rectangle; a message without one (posted
+            // by another program) or without a density is no such move.
             const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+            if (suggested == nullptr || LOWORD(wparam) == 0) return 0;
+            dpi_ = clamp_dpi(LOWORD(wparam));
+            in.density_changed(1440.0f / static_cast<float>(dpi_));
             int width = 0, height = 0;
             host::client_size(toolkit().form(), width, height);
             const RECT outer = outer_rect_at(suggested->left, suggested->top, width, height);

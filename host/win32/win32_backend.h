@@ -35,6 +35,7 @@ public:
     void End_Program() override;
     host::ScreenMetrics Screen_Metrics() override;
     host::PictureRef Load_Picture(const std::string& path) override;
+    std::string Picture_File_Identity(const std::string& path) override;
     bool Run_Command(const std::string& command_line, int window_style) override;
     bool Write_Text_File(const std::string& path, const std::vector<std::string>& lines) override;
     void Write_Report_Line(const std::string& line) override;

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <string>
+
 namespace win32_host {
 
 namespace {
@@ -25,7 +27,35 @@ Win32System::~Win32System() {
     for (std::intptr_t handle : find_handles_) ::FindClose(reinterpret_cast<HANDLE>(handle));
 }
 
+namespace {
+
+// Whether the folder the system takes for temporary files was named as a
+// full path. The system takes the first of TMP, TEMP and USERPROFILE that is
+// set, and makes a relative one ("." or "Temp") full against the current
+// folder, which is the medium; a path that starts at the current drive's
+// root ("\\Temp") lands on the medium too.
+bool Temporary_Folder_Named_In_Full() {
+    for (const char* name : {"TMP", "TEMP", "USERPROFILE"}) {
+        char value[4];
+        const DWORD length = ::GetEnvironmentVariableA(name, value, sizeof value);
+        if (length == 0) continue;
+        std::string text(length, '\0');
+        const DWORD got = ::GetEnvironmentVariableA(name, text.data(), length);
+        if (got == 0 || got >= length) return false;
+        text.resize(got);
+        const bool drive = text.size() >= 3 && text[1] == ':' && (text[2] == '\\' || text[2] == '/');
+        const bool unc = text.size() >= 2 && (text[0] == '\\' || text[0] == '/') && (text[1] == '\\' || text[1] == '/');
+        return drive || unc;
+    }
+    return true;  // the Windows folder, which is always full
+}
+
+}  // namespace
+
 std::uint32_t Win32System::GetTempPathA(std::uint32_t length, char* buffer) {
+    // A relative temporary folder counts as none (as when the call fails): the
+    // marker would be written on the medium.
+    if (!Temporary_Folder_Named_In_Full()) return 0;
     return ::GetTempPathA(length, buffer);
 }
 

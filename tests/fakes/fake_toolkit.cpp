@@ -1,5 +1,7 @@
 #include "fakes/fake_toolkit.h"
 
+#include <new>
+
 namespace fakes {
 
 host::PictureRef FakeBackend::Load_Picture(const std::string& path) {
@@ -43,6 +45,7 @@ bool FakeBackend::Open_Window(const host::WindowPlacement& where) {
 }
 
 bool FakeBackend::Present(host::FormState& form, std::string& error) {
+    if (present_throws) throw std::bad_alloc();
     if (!present_result) {
         error = "no surface";
         return false;

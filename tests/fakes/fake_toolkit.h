@@ -27,6 +27,10 @@ public:
         return metrics;
     }
     host::PictureRef Load_Picture(const std::string& path) override;
+    std::string Picture_File_Identity(const std::string& path) override {
+        const auto it = file_identities.find(path);
+        return it == file_identities.end() ? std::string() : it->second;
+    }
     bool Run_Command(const std::string& command_line, int window_style) override;
     bool Write_Text_File(const std::string& path, const std::vector<std::string>& lines) override;
     void Write_Report_Line(const std::string& line) override { reports.push_back(line); }
@@ -58,11 +62,13 @@ public:
     bool another_copy = false;
     host::ScreenMetrics metrics;
     std::map<std::string, host::PictureRef> picture_files;  // a missing path fails to load
+    std::map<std::string, std::string> file_identities;     // none: the file is read every time
     bool command_result = true;
     std::function<void(const std::string&)> on_command;  // runs when a command is handed over
     bool write_result = true;
     bool open_result = true;
     bool present_result = true;
+    bool present_throws = false;  // composing the frame runs out of memory
     std::optional<host::WorkArea> work_area;  // none: the backend does not know it
 
     // Recorded.

@@ -15,5 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (within && (!known || static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) >
                                  host::kMaxPicturePixels))
         std::abort();
+    // What it accepts as a JPEG has no more scans than the limit.
+    host::PictureKind kind;
+    if (host::Picture_Within_Limits(data, size, kind) != within ||
+        (kind == host::PictureKind::Jpeg && host::Jpeg_Scan_Count(data, size) > host::kMaxJpegScans))
+        std::abort();
     return 0;
 }

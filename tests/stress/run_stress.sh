@@ -8,17 +8,26 @@
 #     hidden ends with its reason, no file outside the marker is created,
 #     changed or removed, and no process the program started but the opened
 #     page outlives it;
+#   - Wayland sockets that stay silent, close, send garbage or offer no
+#     seat, under every spelling that leads SDL there: one line, status 1,
+#     within 5 s; accessibility and session buses that never answer: the
+#     window shows and Escape closes it;
 #   - under a window manager, closing the window just after it appears, many
 #     times: every close ends with status 0.
 #
-#   tests/stress/run_stress.sh LAUNCHER
+#   tests/stress/run_stress.sh LAUNCHER [FAKE_A11Y_BUS]
 #
+# STRESS_ONLY="twenty inputs stderr marker medium sockets buses lock closing"
+# (any of them) runs only those groups.
 # Needs Xvfb and xdotool, and openbox for the closing rows. Rows that need a
 # mounted file system (a read-only or full temporary folder, art on a medium)
 # or another user (a planted lock or marker) are skipped unless run as root.
 # Prints "stress: N passed, M failed".
 set -uo pipefail
 launcher=$(realpath "$1")
+fake_a11y_bus=${2:+$(realpath "$2")}
+here=$(cd "$(dirname "$0")" && pwd)
+want() { [ -z "${STRESS_ONLY:-}" ] || [[ " $STRESS_ONLY " == *" $1 "* ]]; }
 caption='^Halvex Web Guard 2009$'
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "missing $tool (packages xvfb, xdotool)" >&2; exit 1; }
@@ -52,6 +61,18 @@ mkdir -p "$work/logs" "$work/opener"
 # log collector leaves on standard error.
 mkfifo "$work/broken"
 exec {pipe_keep}<>"$work/broken" {broken_pipe}>"$work/broken" {pipe_keep}<&-
+# A pipe whose reader is alive (this script) but has stopped reading, and
+# that is full: a stopped pager, a log collector that hangs.
+# The launcher gets a write end of its own, which blocks as a terminal's
+# or a pipe's usually does; the pipe is filled through another, non-blocking.
+mkfifo "$work/stalled"
+exec {stalled_keep}<>"$work/stalled" {stalled_pipe}>"$work/stalled"
+python3 -c 'import os, sys
+fd = os.open(sys.argv[1], os.O_WRONLY | os.O_NONBLOCK)
+try:
+    while True: os.write(fd, b"x" * 4096)
+except BlockingIOError:
+    pass' "$work/stalled"
 # The page opener that rows put first in PATH: it notes where and how it was
 # started, then stays a while, as a browser would.
 mkdir -p "$work/bin"
@@ -89,13 +110,17 @@ new_case() {
 # Starts the program in the case's folders with a clean environment, tagged
 # so that whatever it starts can be found. A row may set: runtime (the
 # XDG_RUNTIME_DIR, empty for none), row_path (PATH), row_env (more
-# NAME=VALUE words) and stderr_to ("closed" or "broken" instead of the file).
+# NAME=VALUE words), row_display (see below) and stderr_to ("closed",
+# "broken" or "stalled" instead of the file).
 # A gigabyte of address space is far more than a run needs and keeps a
 # runaway read from taking the machine's memory.
 start() {  # out-file
   tag=stress-$$-$row
-  local vars=(PATH="${row_path:-/usr/bin:/bin}" DISPLAY="$DISPLAY" HOME="$case_dir/home" TMPDIR="$tmpdir"
+  local vars=(PATH="${row_path:-/usr/bin:/bin}" HOME="$case_dir/home" TMPDIR="$tmpdir"
               LC_ALL=C STRESS_TAG="$tag" OPENER_LOG="$work/opener/$tag")
+  # row_display: "unset" for no DISPLAY at all, else its value (even empty).
+  if [ -z "${row_display+set}" ]; then vars+=(DISPLAY="$DISPLAY")
+  elif [ "$row_display" != unset ]; then vars+=(DISPLAY="$row_display"); fi
   local run_dir=${runtime-$case_dir/run}
   [ -n "$run_dir" ] && vars+=(XDG_RUNTIME_DIR="$run_dir")
   # shellcheck disable=SC2206
@@ -103,6 +128,7 @@ start() {  # out-file
   case ${stderr_to:-file} in
     closed) (ulimit -v 1048576; cd "$cwd" && exec env -i "${vars[@]}" "$launcher" 2>&- >/dev/null) & ;;
     broken) (ulimit -v 1048576; cd "$cwd" && exec env -i "${vars[@]}" "$launcher" 2>&"$broken_pipe" >/dev/null) & ;;
+    stalled) (ulimit -v 1048576; cd "$cwd" && exec env -i "${vars[@]}" "$launcher" 2>&"$stalled_pipe" >/dev/null) & ;;
     *) (ulimit -v 1048576; cd "$cwd" && exec env -i "${vars[@]}" "$launcher" 2>"$1" >/dev/null) & ;;
   esac
   pid=$!
@@ -166,7 +192,9 @@ visit_exit_button() {  # window
 }
 
 # One row. expect: "window", or "hidden:TEXT" (exit 0, TEXT in its line;
-# with standard error not a file, only the exit status counts).
+# with standard error not a file, only the exit status counts), or
+# "failed:TEXT" (exit 1 within 5 s, standard error exactly one line, the
+# launcher's failed line with TEXT, and the lock free again).
 # action after the window showed: "" or "tick-fails" (one failed line) or
 # "tick-writes" (the marker is written), "untick-foreign" (another user's
 # marker, planted after the window showed, survives a tick and an untick),
@@ -174,7 +202,9 @@ visit_exit_button() {  # window
 # one line that it stays),
 # "open-page" (the opener starts in / with default signals, without the
 # launcher's own bus setting, and not from the medium), "exit-art" (the
-# exit button's art is read, then a tick still writes the marker).
+# exit button's art is read, then a tick still writes the marker), "escape"
+# (with the keyboard focus on the window, Escape ends it with status 0
+# within 5 s). A file named in may_vanish may go.
 # marker_may_exist: a marker may be there at the end. failed_lines: the
 # number of "launcher: failed:" lines the whole run writes.
 run_row() {  # name expect action
@@ -199,6 +229,13 @@ run_row() {  # name expect action
         [ "${stderr_to:-file}" != file ] || [ "$(grep -c '^launcher: failed:' "$err")" -eq 1 ] ||
           problems+=" not one failed line after the tick;"
         kill -0 "$pid" 2>/dev/null || problems+=" ended after the tick;"
+        ;;
+      escape)
+        timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
+        xdotool key Escape
+        ended "$pid"
+        [ "$status" = 0 ] || problems+=" Escape: exit status $status;"
+        [ "$status" = running ] && { kill -9 "$pid"; wait "$pid" 2>/dev/null; }
         ;;
       tick-writes|exit-art)
         [ "$action" = exit-art ] && visit_exit_button "$window"
@@ -239,9 +276,20 @@ run_row() {  # name expect action
   else
     ended "$pid"
     [ "$status" = running ] && { kill -9 "$pid"; wait "$pid" 2>/dev/null; }
-    [ "$status" = 0 ] || problems+=" exit status $status;"
-    [ "${stderr_to:-file}" != file ] || grep -qF "launcher: not shown: ${expect#hidden:}" "$err" ||
-      problems+=" no line '${expect#hidden:}';"
+    case $expect in
+      failed:*)
+        [ "$status" = 1 ] || problems+=" exit status $status, not 1;"
+        [ "$(wc -l <"$err")" -eq 1 ] && grep -qF "launcher: failed: ${expect#failed:}" "$err" ||
+          problems+=" not the one line '${expect#failed:}': $(head -c 400 "$err" | tr '\n' '|');"
+        local lock=$case_dir/run/hwg2009-launcher.lock
+        [ ! -e "$lock" ] || flock -n "$lock" true || problems+=" the lock is still held;"
+        ;;
+      *)
+        [ "$status" = 0 ] || problems+=" exit status $status;"
+        [ "${stderr_to:-file}" != file ] || grep -qF "launcher: not shown: ${expect#hidden:}" "$err" ||
+          problems+=" no line '${expect#hidden:}';"
+        ;;
+    esac
   fi
   if [ -n "${failed_lines:-}" ]; then
     local lines
@@ -261,7 +309,7 @@ run_row() {  # name expect action
   after=$(snapshot)
   local changed
   changed=$(diff <(echo "$before") <(echo "$after") | sed -n 's/^[<>] //p' | cut -d' ' -f1 | sort -u |
-            grep -v -x -F "$tmpdir/HWGVer.ini")
+            grep -v -x -F -e "$tmpdir/HWGVer.ini" ${may_vanish:+-e "$may_vanish"})
   # Writing the marker, or trying to, changes its folder's time.
   case $action in tick-*|untick-*|exit-art) changed=$(echo "$changed" | grep -v -x -F "$tmpdir") ;; esac
   case $action in tick-writes|exit-art) ;; *)
@@ -279,6 +327,7 @@ registry() {  # text-before-the-2009-values
   printf '"PRODUCTNAME"="Halvex Web Guard"\n"PRODUCTVERSION"="16.0.0.100"\n'
 }
 
+if want twenty; then
 echo "== Twenty copies at once (display $DISPLAY)"
 new_case twenty
 pids=()
@@ -333,6 +382,9 @@ else
   kill -9 $stayed 2>/dev/null
 fi
 
+fi
+
+if want inputs; then
 echo "== Bad inputs"
 new_case plain
 run_row "no registry file, empty temporary folder" window ""
@@ -395,6 +447,9 @@ mkdir -p "$cwd/prefix"
 registry "" >"$cwd/prefix/system.reg"
 row_env="WINEPREFIX=prefix" run_row "a relative WINEPREFIX is not read" window ""
 
+fi
+
+if want stderr; then
 echo "== Standard error, the lock, the page opener"
 new_case stderr_broken
 : >"$tmpdir/HWGVer.ini"
@@ -403,6 +458,11 @@ stderr_to=broken marker_may_exist=1 run_row "standard error a broken pipe: a sil
 new_case stderr_broken_tick
 tmpdir=$case_dir/no/such/folder
 stderr_to=broken run_row "standard error a broken pipe: a failed tick keeps the window" window tick-fails
+
+new_case stderr_stalled
+: >"$tmpdir/HWGVer.ini"
+stderr_to=stalled marker_may_exist=1 run_row "standard error a full pipe nobody reads: a silenced start ends with 0" \
+  "hidden:the don't-show marker" ""
 
 new_case stderr_closed
 registry "" >"$case_dir/home/.wine/system.reg"
@@ -453,6 +513,9 @@ chmod 755 "$cwd/bin/xdg-open"
 row_path="bin:$work/bin:/usr/bin:/bin" run_row "PATH with a relative entry: the medium's xdg-open never runs" \
   window open-page
 
+fi
+
+if want marker; then
 echo "== The marker"
 new_case tmp_missing
 tmpdir=$case_dir/no/such/folder
@@ -497,6 +560,23 @@ run_row "TMPDIR of ${#tmpdir} characters: the tick writes the marker there" wind
 marker_may_exist=1 run_row "TMPDIR of ${#tmpdir} characters: the marker there silences" \
   "hidden:the don't-show marker" ""
 
+new_case marker_stale_temporaries
+# What copies killed between writing and renaming left: the launcher's own
+# temporary names a minute old go at the next tick; a fresh one (a copy
+# writing now), a folder and other names stay.
+for n in k3v9a0 b7c2d4 f0f0f0 bak; do
+  case $n in f0f0f0) mkdir "$tmpdir/HWGVer.ini.$n" ;; *) echo part >"$tmpdir/HWGVer.ini.$n" ;; esac
+  [ "$n" = b7c2d4 ] || touch -d '-2 minutes' "$tmpdir/HWGVer.ini.$n"
+done
+may_vanish="$tmpdir/HWGVer.ini.k3v9a0" run_row "a killed copy's temporary marker name: the next tick removes it" \
+  window tick-writes
+if [ ! -e "$tmpdir/HWGVer.ini.k3v9a0" ] && [ -e "$tmpdir/HWGVer.ini.b7c2d4" ] && [ -d "$tmpdir/HWGVer.ini.f0f0f0" ] &&
+   [ -e "$tmpdir/HWGVer.ini.bak" ]; then
+  pass "only the stale temporary name of the launcher's own went"
+else
+  fail "only the stale temporary name of the launcher's own went" "$(ls -A "$tmpdir" | tr '\n' ' ')"
+fi
+
 new_case marker_folder
 mkdir "$tmpdir/HWGVer.ini"
 marker_may_exist=1 run_row "the marker's path taken by a folder" "hidden:the don't-show marker" ""
@@ -510,16 +590,23 @@ new_case marker_dangling_link
 ln -s "$case_dir/elsewhere/nothing" "$tmpdir/HWGVer.ini"
 marker_may_exist=1 run_row "the marker's path a link to nothing" "hidden:the don't-show marker" ""
 
+fi
+
+if want medium; then
 if $can_mount; then
-  for art in missing truncated empty fifo huge; do
+  for art in missing truncated empty fifo huge polyglot scans; do
     new_case "medium_$art"
-    mount -t tmpfs -o size=1m tmpfs "$cwd" && mounts+=("$cwd")
+    mount -t tmpfs -o size=4m tmpfs "$cwd" && mounts+=("$cwd")
     mkdir -p "$cwd/Lumar"
     src=$(dirname "$0")/../../art/medium/Lumar
     case $art in
       truncated) head -c 700 "$src/Clk11.jpg" >"$cwd/Lumar/Clk11.jpg"; head -c 700 "$src/Btn11.jpg" >"$cwd/Lumar/Btn11.jpg" ;;
       empty) : >"$cwd/Lumar/Clk11.jpg"; : >"$cwd/Lumar/Btn11.jpg" ;;
       fifo) mkfifo "$cwd/Lumar/Clk11.jpg" "$cwd/Lumar/Btn11.jpg" ;;
+      # A JPEG header of 257 x 257 before an SVG of 12,000 x 12,000; a
+      # progressive 4096 x 4096 JPEG of 8,000 scans (seconds per decode).
+      polyglot) python3 "$here/hostile_picture.py" polyglot "$cwd/Lumar/Clk11.jpg"; cp "$src/Btn11.jpg" "$cwd/Lumar/" ;;
+      scans) python3 "$here/hostile_picture.py" scans "$cwd/Lumar/Clk11.jpg" 8000; cp "$src/Btn11.jpg" "$cwd/Lumar/" ;;
       huge)
         # The real pictures with 30,000 x 30,000 pixels written in their frame header.
         for f in Clk11 Btn11; do
@@ -539,6 +626,176 @@ else
   echo "skip art on the medium (needs root to mount a medium)"
 fi
 
+fi
+
+if want sockets; then
+echo "== Wayland sockets that do not answer as a compositor"
+# Servers on Unix sockets that stay silent, close at once or send garbage,
+# and weston without a seat, each reached under every spelling that leads
+# SDL to Wayland: named (in any case, or first in a list), or with DISPLAY
+# empty, unset or naming no server. Each start ends within 5 s with one
+# line and status 1, the lock free, nothing left running.
+sockets=$work/sockets
+mkdir -p "$sockets"
+chmod 700 "$sockets"
+for mode in silent close garbage; do python3 "$here/hostile_socket.py" "$mode" "$sockets/$mode" & done
+kinds="silent close garbage"
+if command -v weston >/dev/null; then
+  XDG_RUNTIME_DIR=$sockets weston --backend=headless-backend.so --socket=seatless --idle-time=0 \
+    >"$work/logs/weston.log" 2>&1 &
+  kinds+=" seatless"
+else
+  echo "skip the seatless compositor (needs weston)"
+fi
+for _ in $(seq 100); do
+  ready=true
+  for kind in $kinds; do [ -S "$sockets/$kind" ] || ready=false; done
+  $ready && break
+  sleep 0.1
+done
+no_server=37
+while [ -e "/tmp/.X11-unix/X$no_server" ] || [ -e "/tmp/.X$no_server-lock" ]; do no_server=$((no_server + 1)); done
+for kind in $kinds; do
+  for spelling in "unset|" "unset|SDL_VIDEODRIVER=Wayland" "unset|SDL_VIDEODRIVER=WAYLAND" \
+                  "x|SDL_VIDEODRIVER=wayland,x11" "empty|" "none|"; do
+    display=${spelling%%|*}
+    driver=${spelling#*|}
+    new_case "wayland_${kind}_${display}_${driver#SDL_VIDEODRIVER=}"
+    case $display in
+      unset) row_display=unset ;;
+      empty) row_display= ;;
+      none) row_display=:$no_server ;;
+      x) unset row_display ;;
+    esac
+    row_env="WAYLAND_DISPLAY=$sockets/$kind $driver" run_row \
+      "Wayland socket $kind, DISPLAY $display${driver:+, $driver}: one line, status 1" \
+      "failed:cannot open the display" ""
+    unset row_display
+  done
+done
+# An X server that takes the connection and closes it: SDL's X11 driver
+# fails, and SDL must not go on to the compositor behind it, even when the
+# user's own driver list names Wayland after X11.
+if [[ " $kinds " == *" seatless "* ]]; then
+  fake_x=$no_server
+  while [ -e "/tmp/.X11-unix/X$fake_x" ] || [ -e "/tmp/.X$fake_x-lock" ] ||
+        grep -q "@/tmp/.X11-unix/X$fake_x\$" /proc/net/unix; do fake_x=$((fake_x + 1)); done
+  python3 "$here/hostile_socket.py" close "@/tmp/.X11-unix/X$fake_x" &
+  for _ in $(seq 50); do grep -q "@/tmp/.X11-unix/X$fake_x\$" /proc/net/unix && break; sleep 0.1; done
+  for driver in "" SDL_VIDEODRIVER=x11,wayland; do
+    new_case "wayland_behind_a_closing_x_server_${driver#SDL_VIDEODRIVER=}"
+    row_display=:$fake_x row_env="WAYLAND_DISPLAY=$sockets/seatless $driver" run_row \
+      "an X server that closes at once before a seatless compositor${driver:+, $driver}: one line, status 1" \
+      "failed:cannot open the display" ""
+    unset row_display
+  done
+fi
+# With no runtime folder a compositor's name leads nowhere; libwayland's own
+# complaint about it stays off standard error.
+new_case wayland_no_runtime_folder
+runtime="" row_display=unset row_env="WAYLAND_DISPLAY=seatless" run_row \
+  "a compositor's name and no runtime folder: one line, status 1" "failed:cannot open the display" ""
+fi
+
+if want buses; then
+echo "== Buses that do not answer"
+# The accessibility bus named, or handed out by the session's accessibility
+# service, being a silent or a garbage socket, or a bus daemon that was
+# stopped; the session bus itself silent, stopped, or only to be
+# auto-launched. The window shows, keeps answering (Escape ends it) and
+# says nothing; nothing is left running.
+buses=$work/buses
+mkdir -p "$buses"
+[ -S "${sockets:-}/silent" ] || {
+  sockets=$work/sockets
+  mkdir -p "$sockets"
+  for mode in silent garbage; do python3 "$here/hostile_socket.py" "$mode" "$sockets/$mode" & done
+  for _ in $(seq 50); do [ -S "$sockets/silent" ] && [ -S "$sockets/garbage" ] && break; sleep 0.1; done
+}
+start_bus() {  # NAME: a private bus daemon; sets bus_pid
+  dbus-daemon --session --nofork --address="unix:path=$buses/$1" >/dev/null 2>&1 &
+  bus_pid=$!
+  for _ in $(seq 50); do [ -S "$buses/$1" ] && break; sleep 0.1; done
+}
+if command -v dbus-daemon >/dev/null; then
+  start_bus stopped
+  kill -STOP "$bus_pid"
+  stopped_pid=$bus_pid
+  start_bus session
+  session_pid=$bus_pid
+  for bus_row in "named silent|AT_SPI_BUS_ADDRESS=unix:path=$sockets/silent" \
+             "named garbage|AT_SPI_BUS_ADDRESS=unix:path=$sockets/garbage" \
+             "named, its daemon stopped|AT_SPI_BUS_ADDRESS=unix:path=$buses/stopped" \
+             "the session bus silent|DBUS_SESSION_BUS_ADDRESS=unix:path=$sockets/silent" \
+             "the session bus's daemon stopped|DBUS_SESSION_BUS_ADDRESS=unix:path=$buses/stopped" \
+             "the session bus only to be auto-launched|DBUS_SESSION_BUS_ADDRESS=autolaunch:" \
+             "handed out by the session as silent|fake:$sockets/silent" \
+             "handed out by the session as garbage|fake:$sockets/garbage"; do
+    what=${bus_row%%|*}
+    env_words=${bus_row#*|}
+    fake=
+    if [ "${env_words#fake:}" != "$env_words" ]; then
+      [ -n "$fake_a11y_bus" ] || { echo "skip $what (no fake accessibility service given)"; continue; }
+      DBUS_SESSION_BUS_ADDRESS="unix:path=$buses/session" "$fake_a11y_bus" "unix:path=${env_words#fake:}" \
+        >"$work/logs/fake.out" 2>&1 &
+      fake=$!
+      for _ in $(seq 50); do grep -q ready "$work/logs/fake.out" && break; sleep 0.1; done
+      env_words="DBUS_SESSION_BUS_ADDRESS=unix:path=$buses/session"
+    fi
+    new_case "bus_$(echo "$what" | tr -c 'a-z\n' _)"
+    row_env=$env_words failed_lines=0 run_row "accessibility or session bus $what: the window answers" window escape
+    [ -n "$fake" ] && { kill "$fake"; wait "$fake" 2>/dev/null; }
+  done
+  kill -CONT "$stopped_pid"
+  kill "$stopped_pid" "$session_pid"
+  wait "$stopped_pid" "$session_pid" 2>/dev/null
+else
+  echo "skip buses (needs dbus-daemon)"
+fi
+fi
+
+if want lock; then
+echo "== The lock where its folder or name is not as expected"
+# A second copy must still see the first: with no runtime folder and a
+# cache folder the user's group may write to, or with a FIFO, a folder or a
+# dangling link at the lock's name.
+for lock_case in cache_group_writable fifo folder dangling_link; do
+  new_case "lock_$lock_case"
+  lock_runtime=$case_dir/run
+  case $lock_case in
+    cache_group_writable) lock_runtime=; chmod 775 "$case_dir/home/.cache" ;;
+    fifo) mkfifo "$case_dir/run/hwg2009-launcher.lock" ;;
+    folder) mkdir "$case_dir/run/hwg2009-launcher.lock" ;;
+    dangling_link) ln -s "$case_dir/elsewhere/nothing" "$case_dir/run/hwg2009-launcher.lock" ;;
+  esac
+  row=$((row + 1))
+  runtime=$lock_runtime start "$work/logs/lock_$lock_case.first"
+  first=$pid
+  first_tag=$tag
+  problems=
+  if window_of "$first" >/dev/null; then
+    row=$((row + 1))
+    runtime=$lock_runtime start "$work/logs/lock_$lock_case.second"
+    ended "$pid"
+    [ "$status" = running ] && { kill -9 "$pid"; wait "$pid" 2>/dev/null; }
+    [ "$status" = 0 ] || problems+=" second copy: exit status $status;"
+    grep -qx 'launcher: not shown: another copy is running' "$work/logs/lock_$lock_case.second" ||
+      problems+=" the second copy did not see the first: $(head -c 200 "$work/logs/lock_$lock_case.second");"
+    [ -s "$work/logs/lock_$lock_case.first" ] && problems+=" the first wrote: $(head -c 200 "$work/logs/lock_$lock_case.first");"
+  else
+    problems+=" no first window;"
+  fi
+  kill "$first" 2>/dev/null
+  wait "$first" 2>/dev/null
+  [ -e "$case_dir/elsewhere/nothing" ] && problems+=" the link was followed;"
+  sleep 0.3
+  stayed="$(leftovers "$first_tag") $(leftovers "$tag")"
+  [ -z "${stayed// /}" ] || { problems+=" outlived by $stayed;"; kill -9 $stayed 2>/dev/null; }
+  if [ -z "$problems" ]; then pass "lock $lock_case: a second copy sees the first"; else fail "lock $lock_case" "$problems"; fi
+done
+fi
+
+if want closing; then
 echo "== Closing the window just after it appears, under a window manager"
 if command -v openbox >/dev/null; then
   openbox >/dev/null 2>&1 &
@@ -573,6 +830,8 @@ if command -v openbox >/dev/null; then
   wait "$wm" 2>/dev/null
 else
   echo "skip quick closes (needs openbox)"
+fi
+
 fi
 
 echo "stress: $passed passed, $failed failed"

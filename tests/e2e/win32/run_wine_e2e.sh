@@ -319,6 +319,8 @@ check "launcher.exe is at the root of the medium with autorun.inf opening it" \
 log "building the window-growing helper"
 i686-w64-mingw32-g++-win32 -O1 -static -s "$repo/tests/e2e/win32/grow_window.cpp" \
     -o "$work/grow_window.exe" || fail "the window-growing helper builds"
+i686-w64-mingw32-g++-win32 -O1 -static -s "$repo/tests/e2e/win32/dpi_changed.cpp" \
+    -o "$work/dpi_changed.exe" || fail "the density-change helper builds"
 
 start_display d1024 1024x768
 start_display d800 800x600
@@ -523,6 +525,60 @@ dpi_case() {  # DPI WIDTH HEIGHT LEFT TOP
 dpi_case 144 1110 536 290 218
 dpi_case 192 1480 714 386 290
 
+# Densities no screen has, from the registry or from a message another program
+# posts. The program holds its density to 48..960 dpi (at 960 its client area
+# is ten times the 96-dpi one) and ignores a WM_DPICHANGED without its
+# suggested rectangle. Wine scales its own metrics and fonts by LogPixels
+# unbounded, which at 65535 leaves little memory: the program then either
+# shows its window or ends with status 1 and its one line, never by an
+# exception or a crash.
+extreme_dpi_case() {  # NAME LOGPIXELS POST: POST "DPI rect|null" or "-"
+    local name=$1 logpixels=$2 post=$3
+    new_case "dpi_extreme_$name" "$d2048" en_US.UTF-8
+    in_case wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$logpixels" /f >/dev/null 2>&1
+    in_case wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
+        /v LogPixels /t REG_DWORD /d "$logpixels" /f >/dev/null 2>&1
+    WINEPREFIX=$prefix wineserver -w
+    launch
+    if [[ $post == - ]]; then
+        wait_window
+        if kill -0 "$pid" 2>/dev/null; then
+            pass "LogPixels $logpixels: the window shows"
+        else
+            wait_exit 1
+            check "LogPixels $logpixels: no window, then status 1 with the failed line (got $status)" \
+                test "$status" = 1 -a "$(grep -c '^launcher: failed: cannot show the window' "$dir/out.log")" = 1
+        fi
+    elif wait_window; then
+        local before=${WIDTH}x$HEIGHT
+        in_case wine "$work/dpi_changed.exe" $post >/dev/null 2>&1
+        sleep 2
+        win=$(find_window | head -n 1)
+        [[ -n $win ]] && eval "$(DISPLAY=$disp xdotool getwindowgeometry --shell "$win")"
+        check "WM_DPICHANGED $post: the window keeps running" kill -0 "$pid"
+        if [[ $post == *null ]]; then
+            check "WM_DPICHANGED $post: ignored, the client area stays $before (got ${WIDTH}x$HEIGHT)" \
+                test "${WIDTH}x$HEIGHT" = "$before"
+            move 300 100
+            move 592 329
+            shot "$dir/hover.png" 512 312 160 34
+            check "WM_DPICHANGED $post: the window still answers (Download lights up)" \
+                same_picture "$dir/hover.png" "$work/download_lit.png"
+        else
+            check "WM_DPICHANGED $post: the window grows at 960 dpi at most (got ${WIDTH}x$HEIGHT)" \
+                test "$WIDTH" -gt 740 -a "$WIDTH" -le 7400
+        fi
+    else
+        wait_exit 1
+        fail "density $name: the window is shown" "exit $status: $(tail -n 3 "$dir/out.log")"
+    fi
+    end_case
+}
+extreme_dpi_case logpixels_65535 65535 -
+extreme_dpi_case logpixels_0x7fffffff 0x7fffffff -
+extreme_dpi_case posted_without_rectangle 96 "192 null"
+extreme_dpi_case posted_9600 96 "9600 rect"
+
 # --- 4. Start-up decisions without a window ---------------------------------------
 
 no_window_case() {  # NAME DESCRIPTION SETUP...
@@ -722,31 +778,89 @@ else
 fi
 end_case
 
-# --- 9. No temporary folder ---------------------------------------------------------
-
-# A TEMP and TMP longer than 260 characters: GetTempPathA answers 0. There is
-# then no marker path at all: a HWGVer.ini in the current folder (the medium's
-# root) neither silences the launcher nor is written; a tick says in one line
-# that the choice cannot be saved.
-new_case no_temp_folder "$d1024" en_US.UTF-8
+# The exit button's art a progressive JPEG of 8,000 scans (each a pass over
+# all of its 4096 x 4096 pixels) and a JPEG header in front of an SVG: the
+# first is refused by its scan count, the second by the system's decoder,
+# both at once, and the window keeps answering.
+new_case hostile_pictures "$d1024" en_US.UTF-8
 own_medium
-long_temp='C:\'$(printf 'a-temporary-folder-with-a-long-name\\%.0s' $(seq 8))
-for variable in TEMP TMP; do
-    in_case wine reg add 'HKCU\Environment' /v "$variable" /t REG_SZ /d "$long_temp" /f >/dev/null 2>&1
-done
-WINEPREFIX=$prefix wineserver -w
-printf 'planted\r\n' >"$case_medium/HWGVer.ini"
+python3 "$repo/tests/stress/hostile_picture.py" scans "$case_medium/Lumar/Clk11.jpg" 8000
+python3 "$repo/tests/stress/hostile_picture.py" polyglot "$case_medium/Lumar/Btn11.jpg"
 launch
 if wait_window; then
-    pass "no temporary folder: a HWGVer.ini in the current folder does not silence the window"
+    grow_window 120
+    for _ in 1 2; do move 50 430; move 300 100; done
+    move 592 329
+    shot "$dir/hover.png" 512 312 160 34
+    check "a scan bomb and a polyglot as the exit button's art: the window still answers at once" \
+        same_picture "$dir/hover.png" "$work/download_lit.png"
+    check "a scan bomb and a polyglot: each refused like a missing picture" \
+        grep -qx 'launcher: failed: cannot load the picture \\Lumar\\Clk11.jpg' "$dir/out.log"
+else
+    fail "hostile pictures: the window is shown" "$(tail -n 3 "$dir/out.log")"
+fi
+end_case
+
+# --- 9. No temporary folder ---------------------------------------------------------
+
+# A TEMP and TMP longer than 260 characters: GetTempPathA answers 0. A
+# relative one (".", "Temp") or one from the current drive's root ("\Temp")
+# would be made full against the current folder, the medium's root: it
+# counts as none. There is then no marker path at all: a HWGVer.ini in the
+# current folder (the medium's root) neither silences the launcher nor is
+# written; a tick says in one line that the choice cannot be saved.
+long_temp='C:\'$(printf 'a-temporary-folder-with-a-long-name\\%.0s' $(seq 8))
+for temp_case in "too_long|$long_temp" "dot|." "relative|Temp" "root_relative|\Temp"; do
+    name=${temp_case%%|*}
+    value=${temp_case#*|}
+    new_case "no_temp_folder_$name" "$d1024" en_US.UTF-8
+    own_medium
+    mkdir -p "$case_medium/Temp"
+    for variable in TEMP TMP; do
+        in_case wine reg add 'HKCU\Environment' /v "$variable" /t REG_SZ /d "$value" /f >/dev/null 2>&1
+    done
+    WINEPREFIX=$prefix wineserver -w
+    printf 'planted\r\n' >"$case_medium/HWGVer.ini"
+    launch
+    if wait_window; then
+        pass "temporary folder $name: a HWGVer.ini in the current folder does not silence the window"
+        click 17 342
+        sleep 0.5
+        check "temporary folder $name: the tick says in one line that it cannot save" \
+            test "$(grep -c "^launcher: failed: cannot save the don't-show choice" "$dir/out.log")" = 1
+        check "temporary folder $name: nothing is written on the medium" \
+            test "$(cat "$case_medium/HWGVer.ini")" = $'planted\r' -a ! -e "$case_medium/Temp/HWGVer.ini"
+    else
+        fail "temporary folder $name: the window is shown" "$(tail -n 3 "$dir/out.log")"
+    fi
+    end_case
+done
+
+# A temporary folder of 244 characters: the marker's path (255) fits in
+# MAX_PATH, and so does the name it is first written under.
+new_case long_temp_folder "$d1024" en_US.UTF-8
+deep_temp='C:\'
+while ((${#deep_temp} < 244 - 10)); do deep_temp+='deep-folder\'; done
+deep_temp+=$(printf '%*s' $((244 - ${#deep_temp})) '' | tr ' ' 'x')
+deep_unix=$prefix/drive_c/$(echo "${deep_temp:3}" | tr '\\' '/')
+mkdir -p "$deep_unix"
+for variable in TEMP TMP; do
+    in_case wine reg add 'HKCU\Environment' /v "$variable" /t REG_SZ /d "$deep_temp" /f >/dev/null 2>&1
+done
+WINEPREFIX=$prefix wineserver -w
+launch
+if wait_window; then
     click 17 342
     sleep 0.5
-    check "no temporary folder: the tick says in one line that it cannot save" \
-        test "$(grep -c "^launcher: failed: cannot save the don't-show choice" "$dir/out.log")" = 1
-    check "no temporary folder: nothing is written in the current folder" \
-        test "$(cat "$case_medium/HWGVer.ini")" = $'planted\r'
+    check "a temporary folder of ${#deep_temp} characters: the tick writes the marker there" \
+        test "$(cat "$deep_unix/HWGVer.ini" 2>/dev/null)" = $'HWG2009\r'
+    check "a temporary folder of ${#deep_temp} characters: nothing else is left there" \
+        test "$(ls -A "$deep_unix")" = HWGVer.ini
+    no_reports_ok=1
+    no_reports || no_reports_ok=0
+    check "a temporary folder of ${#deep_temp} characters: no line" test "$no_reports_ok" = 1
 else
-    fail "no temporary folder: the window is shown" "$(tail -n 3 "$dir/out.log")"
+    fail "a temporary folder of ${#deep_temp} characters: the window is shown" "$(tail -n 3 "$dir/out.log")"
 fi
 end_case
 

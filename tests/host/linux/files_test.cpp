@@ -2,8 +2,11 @@
 // marker's safe creation, presence and deletion, and paths of the medium.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <fstream>
@@ -129,6 +132,44 @@ TEST_F(ScratchFolder, MarkerWriteLeavesNoOtherNameBehind) {
     const std::string marker = folder + "/HWGVer.ini";
     ASSERT_TRUE(linux_host::Write_Text_File_Safely(marker, {"HWG2009"}));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_EQ(Read(marker), "HWG2009\r\n");
+}
+
+TEST_F(ScratchFolder, MarkerWriteRemovesOnlyItsOwnStaleTemporaryNames) {
+    // A copy killed between writing its temporary name and renaming it
+    // leaves the name behind; the next tick takes away such names of its
+    // own once they are a minute old, and nothing else.
+    const std::string marker = folder + "/HWGVer.ini";
+    const auto age = [](const std::string& path, int seconds) {
+        const timespec times[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+        ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    };
+    struct Case {
+        const char* name;
+        const char* kind;  // file, folder, link
+        int age_seconds;
+        bool goes;
+    } cases[] = {
+        {"HWGVer.ini.k3v9a0", "file", 120, true},
+        {"HWGVer.ini.00uv99", "file", 3600, true},
+        {"HWGVer.ini.b7c2d4", "file", 10, false},      // another copy may be writing it
+        {"HWGVer.ini.f0f0f0", "folder", 120, false},   // not a file of ours
+        {"HWGVer.ini.aaaaaa", "link", 120, false},
+        {"HWGVer.ini.bak", "file", 120, false},        // not a name it makes
+        {"HWGVer.ini.k3v9a0x", "file", 120, false},
+        {"HWGVer.ini.K3V9A0", "file", 120, false},
+        {"Other.ini.k3v9a0", "file", 120, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder + "/" + c.name;
+        if (std::string(c.kind) == "folder") fs::create_directory(path);
+        else if (std::string(c.kind) == "link") fs::create_symlink(folder + "/nowhere", path);
+        else std::ofstream(path) << "part";
+        age(path, c.age_seconds);
+    }
+    ASSERT_TRUE(linux_host::Write_Text_File_Safely(marker, {"HWG2009"}));
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(fs::symlink_status(folder + "/" + c.name)), !c.goes) << c.name;
     EXPECT_EQ(Read(marker), "HWG2009\r\n");
 }
 

@@ -53,14 +53,41 @@ TEST(SingleInstance, SecondHolderSeesTheFirstAndACrashLeavesNothingStuck) {
     fs::remove_all(folder);
 }
 
-TEST(SingleInstance, LinkPlantedAtTheLockIsNotFollowed) {
-    const std::string folder = Scratch();
-    std::ofstream(folder + "/victim") << "keep";
-    fs::create_symlink(folder + "/victim", folder + "/launcher.lock");
-    linux_host::Single_Instance_Lock lock(folder + "/launcher.lock");
-    EXPECT_FALSE(lock.held_elsewhere());  // no lock to be had: the window still shows
-    EXPECT_EQ(fs::file_size(folder + "/victim"), 4u);
-    fs::remove_all(folder);
+TEST(SingleInstance, SomethingElseAtTheLockNameIsPassedByEveryCopyAlike) {
+    // A link is not followed, a FIFO not waited on, a folder not entered:
+    // every copy goes on to the same next name, so one copy still means one.
+    struct Case {
+        const char* name;
+        void (*plant)(const std::string& folder, const std::string& lock);
+    } cases[] = {
+        {"link to a file", [](const std::string& folder, const std::string& lock) {
+             std::ofstream(folder + "/victim") << "keep";
+             fs::create_symlink(folder + "/victim", lock);
+         }},
+        {"dangling link", [](const std::string& folder, const std::string& lock) {
+             fs::create_symlink(folder + "/nothing", lock);
+         }},
+        {"FIFO", [](const std::string&, const std::string& lock) { ::mkfifo(lock.c_str(), 0600); }},
+        {"folder", [](const std::string&, const std::string& lock) { fs::create_directory(lock); }},
+        {"link, then a FIFO at the next name", [](const std::string& folder, const std::string& lock) {
+             fs::create_symlink(folder + "/nothing", lock);
+             ::mkfifo((lock + ".1").c_str(), 0600);
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = Scratch();
+        const std::string lock = folder + "/launcher.lock";
+        c.plant(folder, lock);
+        linux_host::Single_Instance_Lock first(lock);
+        EXPECT_FALSE(first.held_elsewhere()) << c.name;
+        linux_host::Single_Instance_Lock second(lock);
+        EXPECT_TRUE(second.held_elsewhere()) << c.name << ": a second copy went unnoticed";
+        if (fs::exists(folder + "/victim")) {
+            EXPECT_EQ(fs::file_size(folder + "/victim"), 4u) << c.name;
+        }
+        EXPECT_FALSE(fs::exists(folder + "/nothing")) << c.name << ": the link was followed";
+        fs::remove_all(folder);
+    }
 }
 
 TEST(Spawn, StartsWithoutAShellWithoutWaitingAndLeavesNoZombie) {
@@ -119,6 +146,9 @@ TEST(SingleInstance, LockLivesOnlyWhereNoOtherUserCanWrite) {
     fs::create_directory(shared);
     ::chmod(shared.c_str(), 01777);
     const std::string cache = folder + "/cache";
+    const std::string group_cache = folder + "/group-cache";
+    fs::create_directory(group_cache);
+    ::chmod(group_cache.c_str(), 0775);
     struct Case {
         const char* runtime;  // nullptr: unset
         const char* xdg_cache;
@@ -128,7 +158,9 @@ TEST(SingleInstance, LockLivesOnlyWhereNoOtherUserCanWrite) {
         {shared.c_str(), nullptr, home + "/.cache/hwg2009-launcher.lock"},
         {nullptr, nullptr, home + "/.cache/hwg2009-launcher.lock"},
         {"relative", cache.c_str(), cache + "/hwg2009-launcher.lock"},
-        {nullptr, shared.c_str(), ""},  // a cache others can write to holds no lock
+        // A cache others can write to: a folder only the user can enter, in it.
+        {nullptr, shared.c_str(), shared + "/hwg2009-launcher/hwg2009-launcher.lock"},
+        {nullptr, group_cache.c_str(), group_cache + "/hwg2009-launcher/hwg2009-launcher.lock"},
     };
     const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
     ::setenv("HOME", home.c_str(), 1);
@@ -140,6 +172,8 @@ TEST(SingleInstance, LockLivesOnlyWhereNoOtherUserCanWrite) {
     }
     struct stat st {};
     ASSERT_EQ(::stat((home + "/.cache").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat((group_cache + "/hwg2009-launcher").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ::setenv("HOME", saved_home.c_str(), 1);
     ::unsetenv("XDG_CACHE_HOME");

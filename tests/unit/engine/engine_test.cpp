@@ -77,6 +77,17 @@ TEST(EngineShow, EmbeddedPictureOfAnotherSizeIsReportedAndNotDrawn) {
     EXPECT_EQ(toolkit.frame.at(10, 10), 0xFFC04000u);  // the back colour instead
 }
 
+TEST(EngineShow, AFrameThatDoesNotFitInMemoryEndsTheRunWithOneLine) {
+    fakes::FakeToolkit toolkit(launcher::Form1_Description());
+    toolkit.present_throws = true;
+    host::FormHandlers handlers(toolkit.form().description());
+    EXPECT_EQ(toolkit.engine().Run(handlers), 1);
+    ASSERT_EQ(toolkit.reports.size(), 1u);
+    EXPECT_EQ(toolkit.reports[0],
+              "launcher: failed: cannot show the window: no memory for a frame of 740x357 pixels");
+    EXPECT_TRUE(toolkit.destroyed);
+}
+
 TEST(EnginePointer, ShapeFollowsTheControlUnderThePointerAndIsSetOnlyOnChange) {
     fakes::FakeToolkit toolkit(launcher::Form1_Description());
     toolkit.Start(host::FormHandlers(toolkit.form().description()));
@@ -249,6 +260,55 @@ TEST(EngineDensity, SharpSiblingOfAFileIsTakenAt2x) {
     EXPECT_EQ(plain->scale, 1);
     EXPECT_EQ(toolkit.loaded_paths,
               (std::vector<std::string>{"\\Lumar\\Clk11_2x.jpg", "\\Lumar\\Btn11_2x.jpg", "\\Lumar\\Btn11.jpg"}));
+}
+
+// A picture file is decoded once while it stays the same, and again once it
+// changed; a file that failed is tried again; a backend that cannot tell
+// files apart reads them every time.
+TEST(EnginePictures, AFileIsDecodedOnceUntilItChanges) {
+    fakes::FakeToolkit toolkit(launcher::Form1_Description());
+    toolkit.picture_files["\\Lumar\\Clk11.jpg"] = fakes::Solid_Picture(109, 56, 0xFF00FF00u);
+    toolkit.picture_files["\\Lumar\\Btn11.jpg"] = fakes::Solid_Picture(109, 56, 0xFF0000FFu);
+    toolkit.Start(host::FormHandlers(toolkit.form().description()));
+    host::Engine& engine = toolkit.engine();
+    struct Step {
+        const char* what;
+        const char* path;
+        const char* identity;  // nullptr: the backend cannot say
+        bool present;
+        bool loads;
+        bool same_as_before;
+    } steps[] = {
+        {"first entry", "\\Lumar\\Clk11.jpg", "v1", true, true, false},
+        {"second entry, same file", "\\Lumar\\Clk11.jpg", "v1", true, false, true},
+        {"the other file", "\\Lumar\\Btn11.jpg", "b1", true, true, false},
+        {"the file replaced", "\\Lumar\\Clk11.jpg", "v2", true, true, false},
+        {"the replacement again", "\\Lumar\\Clk11.jpg", "v2", true, false, true},
+        {"the file gone", "\\Lumar\\Clk11.jpg", "v3", false, true, false},
+        {"back, with the identity it had", "\\Lumar\\Clk11.jpg", "v2", true, true, false},
+        {"no identity: read every time", "\\Lumar\\Btn11.jpg", nullptr, true, true, false},
+        {"no identity, again", "\\Lumar\\Btn11.jpg", nullptr, true, true, false},
+    };
+    std::map<std::string, host::PictureRef> last;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.identity) toolkit.file_identities[step.path] = step.identity;
+        else toolkit.file_identities.erase(step.path);
+        const host::PictureRef kept = toolkit.picture_files[step.path];
+        if (!step.present) toolkit.picture_files.erase(step.path);
+        toolkit.loaded_paths.clear();
+        const host::PictureRef got = engine.Load_Picture(step.path);
+        EXPECT_EQ(!toolkit.loaded_paths.empty(), step.loads);
+        EXPECT_EQ(static_cast<bool>(got), step.present);
+        if (got) {
+            EXPECT_EQ(got == last[step.path], step.same_as_before);
+            // A new decode in the fake is a new picture object.
+            toolkit.picture_files[step.path] = std::make_shared<host::Picture>(*got);
+            last[step.path] = got;
+        } else {
+            toolkit.picture_files[step.path] = kept;
+        }
+    }
 }
 
 // The place is kept where the window fits; else it moves left or up only as

@@ -126,4 +126,66 @@ TEST(PictureLimits, RefusesOversizeFilesAndPixelCounts) {
     EXPECT_FALSE(host::Picture_Within_Limits(nullptr, 0));
 }
 
+// A progressive 4096 x 4096 JPEG with `scans` scans, each followed by coded
+// data holding a stuffed 0xFF, a restart marker and fill bytes, none of
+// which start a segment; then whatever comes after the end of the image.
+Bytes progressive(std::size_t scans, const Bytes& after_end = {}) {
+    Bytes all = cat({{0xFF, 0xD8}, {0xFF, 0xC2}, be16(11), {8}, be16(4096), be16(4096), {1, 1, 0x11, 0}});
+    const Bytes scan = cat({{0xFF, 0xDA}, be16(8), {1, 1, 0, 1, 63, 0},
+                            {0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD3, 0x56, 0xFF, 0xFF, 0xD4, 0x78}});
+    for (std::size_t i = 0; i < scans; ++i) all = cat({all, scan});
+    return cat({all, {0xFF, 0xD9}, after_end});
+}
+
+TEST(PictureLimits, CountsTheScansOfAJpegAndRefusesAScanBomb) {
+    const Bytes sos_after_end = cat({{0xFF, 0xDA}, be16(8), Bytes(6, 0)});
+    Bytes many_after_end;
+    for (int i = 0; i < 200; ++i) many_after_end = cat({many_after_end, sos_after_end});
+    struct Row {
+        const char* what;
+        Bytes data;
+        std::size_t scans;
+        bool within;
+    } rows[] = {
+        {"a baseline picture", jpeg(740, 357), 1, true},
+        {"a progressive one of ten scans", progressive(10), 10, true},
+        {"exactly the scan limit", progressive(host::kMaxJpegScans), host::kMaxJpegScans, true},
+        {"one scan over the limit", progressive(host::kMaxJpegScans + 1), host::kMaxJpegScans + 1, false},
+        {"a scan bomb of 20,000 scans", progressive(20000), 20000, false},
+        {"scans after the end of the image are no scans", progressive(3, many_after_end), 3, true},
+        {"cut inside the coded data of the 150th scan", cut(progressive(200), 19 + 150 * 21 - 5), 150, false},
+        {"no JPEG", png(8, 8), 0, true},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(host::Jpeg_Scan_Count(r.data.data(), r.data.size()), r.scans) << r.what;
+        EXPECT_EQ(host::Picture_Within_Limits(r.data.data(), r.data.size()), r.within) << r.what;
+    }
+}
+
+TEST(PictureLimits, SaysWhichFormatTheHeaderIs) {
+    struct Row {
+        const char* what;
+        Bytes data;
+        host::PictureKind kind;
+    } rows[] = {
+        {"JPEG", jpeg(740, 357), host::PictureKind::Jpeg},
+        {"GIF", gif(160, 34, {gif_frame(0, 0, 160, 34)}), host::PictureKind::Gif},
+        {"PNG", png(1, 2), host::PictureKind::Png},
+        // A JPEG header with something else after it is still a JPEG, and is
+        // decoded as nothing else.
+        {"a JPEG header before an SVG",
+         cat({{0xFF, 0xD8, 0xFF, 0xC0}, be16(11), {8}, be16(257), be16(257), {1, 1, 0x11, 0},
+              Bytes{'<', 's', 'v', 'g', '>'}}),
+         host::PictureKind::Jpeg},
+        {"over the pixel limit", jpeg(30000, 30000), host::PictureKind::None},
+        {"garbage", Bytes(64, 0xAB), host::PictureKind::None},
+    };
+    for (const Row& r : rows) {
+        host::PictureKind kind = host::PictureKind::Png;
+        const bool within = host::Picture_Within_Limits(r.data.data(), r.data.size(), kind);
+        EXPECT_EQ(kind, r.kind) << r.what;
+        EXPECT_EQ(within, r.kind != host::PictureKind::None) << r.what;
+    }
+}
+
 }  // namespace
