@@ -17,8 +17,6 @@ include_guard(GLOBAL)
 
 option(LAUNCHER_GLIBC_FLOOR "Link the Linux program for glibc 2.17" ON)
 
-set(GLIBC_FLOOR_SYMBOLS_DIR "${PROJECT_SOURCE_DIR}/tests/data/glibc-2.17")
-
 function(_glibc_floor_prepare)
   if(TARGET glibc_floor_bridges)
     return()
@@ -33,7 +31,7 @@ function(_glibc_floor_prepare)
   else()
     message(FATAL_ERROR "glibc floor: no list of glibc 2.17's symbols for '${multiarch}'")
   endif()
-  set(symbols "${GLIBC_FLOOR_SYMBOLS_DIR}/${arch}.symbols")
+  set(symbols "${PROJECT_SOURCE_DIR}/tests/data/glibc-2.17/${arch}.symbols")
   set(dir "${CMAKE_BINARY_DIR}/glibc-2.17-standins")
   file(SHA256 "${symbols}" symbols_hash)
   file(SHA256 "${PROJECT_SOURCE_DIR}/tools/glibc_floor/make_standins.py" generator_hash)

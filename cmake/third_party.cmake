@@ -19,8 +19,8 @@
 # triplet, e.g. x86_64-linux-gnu).
 include_guard(GLOBAL)
 
-set(THIRD_PARTY_SDL_VERSION 2.26.5)
-set(THIRD_PARTY_SDL_DEBIAN_VERSION 2.26.5+dfsg-1)
+set(THIRD_PARTY_SDL_VERSION 2.26.5 CACHE INTERNAL "")
+set(THIRD_PARTY_SDL_DEBIAN_VERSION 2.26.5+dfsg-1 CACHE INTERNAL "")
 # The sums of the source package's two files, as its .dsc lists them.
 set(THIRD_PARTY_SDL_SOURCE_KEY
     "b3f2c822151804125d08db94c65852f711c2e5df2145a59da120748dc32eb9c3;45a0454e18b1bea85960d090e691c39216442610e600a6aec7cc99de525f4158")
@@ -33,6 +33,9 @@ if(NOT _tp_rc EQUAL 0 OR THIRD_PARTY_MULTIARCH STREQUAL "")
   message(FATAL_ERROR "third party: ${CMAKE_CXX_COMPILER} -print-multiarch gave no triplet")
 endif()
 string(REGEX REPLACE "-.*" "" THIRD_PARTY_ARCH "${THIRD_PARTY_MULTIARCH}")
+# Seen from every directory, whichever includes this file first.
+set(THIRD_PARTY_MULTIARCH "${THIRD_PARTY_MULTIARCH}" CACHE INTERNAL "")
+set(THIRD_PARTY_ARCH "${THIRD_PARTY_ARCH}" CACHE INTERNAL "")
 if(THIRD_PARTY_ARCH STREQUAL "x86_64")
   set(_tp_debian_arch amd64)
 elseif(THIRD_PARTY_ARCH STREQUAL "aarch64")
@@ -87,7 +90,7 @@ foreach(_tp_row IN LISTS _tp_decoders)
     message(FATAL_ERROR "third party: ${_tp_package}:${_tp_debian_arch} is not installed (tools/install_deps.sh)")
   endif()
   string(REPLACE "-dev" "" _tp_name "${_tp_package}")
-  set(THIRD_PARTY_DEBIAN_VERSION_${_tp_name} "${_tp_version}")
+  set(THIRD_PARTY_DEBIAN_VERSION_${_tp_name} "${_tp_version}" CACHE INTERNAL "")
 
 endforeach()
 string(SHA256 _tp_key "${THIRD_PARTY_SDL_SOURCE_KEY}|${_tp_sdl_options}|${_tp_sdl_c_flags}|${CMAKE_CXX_COMPILER}|${_tp_compiler_version}|${_tp_toolchain_text}")
