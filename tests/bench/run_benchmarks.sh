@@ -4,6 +4,8 @@
 #   1. start to first frame (window mapped and drawn once) under Xvfb, and
 #      peak memory, against the smallest SDL2 program showing the same poster;
 #   2. a silenced start (the marker present) against `true`;
+#   2b. the program's size against the 4 MiB it must stay under, and what
+#      it needs at load time (glibc's libraries only);
 #   3. a million pointer moves through the router and the launcher's
 #      handlers against the same router with empty handlers, with the redraws
 #      and file reads they cost, and whether memory stays flat;
@@ -128,7 +130,7 @@ printf '  %-34s %8s ms (median; mean %s, range %s..%s)\n' "launcher to first fra
   "$launcher_mean" "$launcher_min" "$launcher_max"
 printf '  %-34s %8s ms (median; mean %s, range %s..%s)\n' "minimal SDL2 program (baseline)" \
   "$frame_minimal" "$minimal_mean" "$minimal_min" "$minimal_max"
-printf '  ratio %s (goal <= 1.2)\n' "$frame_ratio"
+printf '  ratio %s (goal <= 1.1)\n' "$frame_ratio"
 
 echo "== 1b. Peak memory to first frame (max RSS, /usr/bin/time -f %M), median of 9 each"
 : >"$work/rss_launcher"
@@ -164,9 +166,18 @@ silent_launcher=$(stat_of "$work/silent.json" 0 median 1000)
 silent_true=$(stat_of "$work/silent.json" 1 median 1000)
 silent_ratio=$(ratio "$silent_launcher" "$silent_true")
 printf '  %-34s %8s ms (median)\n' "silenced launcher" "$silent_launcher" "true (baseline)" "$silent_true"
-printf '  ratio %s (goal <= 1.5)\n' "$silent_ratio"
+printf '  ratio %s (goal <= 1.2)\n' "$silent_ratio"
 rm -f "$TMPDIR/HWGVer.ini"
 cd "$source_dir"
+
+echo "== 2b. The program's size and what it needs at load time"
+size_limit=$((4 * 1024 * 1024))
+size_bytes=$(stat -c %s "$launcher")
+size_ratio=$(ratio "$size_bytes" "$size_limit")
+needed=$(readelf -d "$launcher" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+printf '  %-34s %8s bytes (limit %s)\n' "launcher" "$size_bytes" "$size_limit"
+printf '  ratio %s (goal < 1)\n' "$size_ratio"
+printf '  needs at load time: %s\n' "$needed"
 
 echo "== 3. Pointer moves through the router and the launcher's handlers"
 "$build/tests/bench/dispatch_bench" | tee "$work/dispatch" | sed 's/^/  /'
@@ -184,13 +195,14 @@ fi
 
 echo
 echo "== Summary (ratio to baseline; goal)"
-printf '  %-44s %6s  (<= 1.2)  %s vs %s ms\n' "start to first frame / minimal SDL2" "$frame_ratio" \
+printf '  %-44s %6s  (<= 1.1)  %s vs %s ms\n' "start to first frame / minimal SDL2" "$frame_ratio" \
   "$frame_launcher" "$frame_minimal"
 printf '  %-44s %6s  (<= 1.2)  %s vs %s ms\n' "2x: start to first frame / minimal SDL2" "$frame2x_ratio" \
   "$frame2x_launcher" "$frame2x_minimal"
 printf '  %-44s %6s  (<= 1.2)  %s vs %s KB\n' "peak memory / minimal SDL2" "$rss_ratio" \
   "$rss_launcher" "$rss_minimal"
-printf '  %-44s %6s  (<= 1.5)  %s vs %s ms\n' "silenced start / true" "$silent_ratio" \
+printf '  %-44s %6s  (<= 1.2)  %s vs %s ms\n' "silenced start / true" "$silent_ratio" \
   "$silent_launcher" "$silent_true"
+printf '  %-44s %6s  (< 1)     %s vs %s bytes\n' "program size / 4 MiB" "$size_ratio" "$size_bytes" "$size_limit"
 printf '  %-44s %6s  (<= 2)    %s; memory %s\n' "pointer move / empty handlers" "$dispatch_ratio" \
   "$dispatch_counts" "$memory_status"

@@ -2,7 +2,8 @@
 # The Linux launcher on a Wayland compositor with no X display: weston from
 # Debian's packages, its X11 backend nested on an Xvfb that only the test
 # uses (to look at the screen and to send keys). The launcher is given
-# WAYLAND_DISPLAY and no DISPLAY.
+# WAYLAND_DISPLAY and no DISPLAY, and runs where the system's SDL2,
+# SDL2_image, libjpeg, libpng and giflib are hidden (without_system_libraries.sh).
 #
 # Usage: run_wayland_e2e.sh PATH_TO_LAUNCHER
 # Prints "PASS name" / "FAIL name: why" per check and
@@ -27,6 +28,10 @@ cat >"$work/bin/xdg-open" <<EOS
 printf '%s\n' "\$*" >>'$opened'
 EOS
 chmod 755 "$work/bin/xdg-open"
+
+# The system's copies of the libraries the launcher links in, hidden from it.
+bash "$here/without_system_libraries.sh" --list >"$work/hidden-libraries"
+hide=(/bin/bash "$here/without_system_libraries.sh" "$work/hidden-libraries")
 
 pids=()
 cleanup() {
@@ -64,7 +69,7 @@ sleep 3  # the shell's panel and background come up
 launch() {  # launch [NAME=VALUE...]: with the Wayland display only
     (cd "$work/medium" && exec env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work/home" \
         TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=wayland-e2e LC_ALL=C \
-        "$@" "$launcher") 2>"$work/err" &
+        "$@" "${hide[@]}" "$launcher") 2>"$work/err" &
     pid=$!
     pids+=("$pid")
 }
@@ -97,7 +102,36 @@ if poll 10 find_poster; then
     region "$work/download.png" 512 312 160 34
     /usr/bin/convert "$repo/art/form/background.jpg" -crop 160x34+512+312 +repage "$work/under.png"
     check "the Download button is drawn over the poster" test "$(differing "$work/download.png" "$work/under.png")" -gt 1500
-    check "no report line" test ! -s "$work/err"
+    # libdecor (loaded by SDL for the title bar) says on its own that its
+    # plugin cannot load: that plugin needs the hidden libpng. The window then
+    # has no title bar, as on a compositor without decorations.
+    own_lines() { grep -v -e '^Failed to load plugin' -e '^No plugins found, falling back' "$work/err"; }
+    check "no report line" test -z "$(own_lines)"
+    # The whole window: the poster with the Download button's GIF over it,
+    # its transparent corners letting the poster through (the box's square,
+    # drawn by the program, left out).
+    /usr/bin/convert "$repo/art/form/background.jpg" "$repo/art/form/download_normal.gif" \
+        -geometry +512+312 -composite -fill black -draw 'rectangle 0,330 40,357' "$work/want.png"
+    full_poster() {
+        region "$work/got_raw.png" 0 0 740 357 &&
+            /usr/bin/convert "$work/got_raw.png" -fill black -draw 'rectangle 0,330 40,357' "$work/got.png" &&
+            test "$(differing "$work/want.png" "$work/got.png")" = 0
+    }
+    check "the full poster with the Download button, pixel for pixel" poll 5 full_poster
+    # The pointer over Download: the highlight comes, and goes over the poster.
+    region "$work/normal.png" 512 312 160 34
+    # Each look moves the pointer a pixel first: a move the compositor passed
+    # on before the window had the pointer's focus is made again.
+    lit() {
+        point 589 328 && point 590 328 && sleep 0.1 &&
+            region "$work/lit.png" 512 312 160 34 && test "$(differing "$work/normal.png" "$work/lit.png")" -gt 1800
+    }
+    unlit() {
+        point 399 200 && point 400 200 && sleep 0.1 &&
+            region "$work/unlit.png" 512 312 160 34 && test "$(differing "$work/normal.png" "$work/unlit.png")" = 0
+    }
+    check "hover: the Download button lights up" poll 5 lit
+    check "hover: and goes back over the poster" poll 5 unlit
     key space
     check "Space on the box writes the marker" poll 5 test -f "$work/tmp/HWGVer.ini"
     key Tab Return
@@ -147,7 +181,7 @@ if poll 10 env DISPLAY=":$m" xdotool getdisplaygeometry >/dev/null 2>&1; then
     poll 15 test -S "$work/run/wayland-e2e-scaled" && sleep 3
     (cd "$work/medium" && exec env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work/home" \
         TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=wayland-e2e-scaled LC_ALL=C \
-        "$launcher") 2>"$work/err" &
+        "${hide[@]}" "$launcher") 2>"$work/err" &
     pid=$!
     pids+=("$pid")
     /usr/bin/convert "$repo/art/form/background_2x.jpg" -depth 8 rgb:"$work/poster_2x.rgb"
@@ -156,7 +190,7 @@ if poll 10 env DISPLAY=":$m" xdotool getdisplaygeometry >/dev/null 2>&1; then
             python3 "$here/find_in_shot.py" "$work/shot2.rgb" 2200 1600 "$work/poster_2x.rgb" 1480 >/dev/null
     }
     check "scale 2: the 2x poster, pixel for pixel" poll 15 sharp_poster
-    check "scale 2: no report line" test ! -s "$work/err"
+    check "scale 2: no report line" test -z "$(own_lines)"
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
 else
@@ -172,7 +206,7 @@ pids+=($!)
 if poll 15 test -S "$work/run/wayland-e2e-seatless"; then
     (cd "$work/medium" && exec env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work/home" \
         TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=wayland-e2e-seatless LC_ALL=C \
-        "$launcher") 2>"$work/err" &
+        "${hide[@]}" "$launcher") 2>"$work/err" &
     pid=$!
     pids+=("$pid")
     if poll 10 exited; then
