@@ -108,6 +108,22 @@ ssize_t getrandom(void* buffer, std::size_t length, unsigned int flags) noexcept
     return done > 0 || length == 0 ? static_cast<ssize_t>(done) : -1;
 }
 
+// getentropy (2.25), which libstdc++'s random_device names, from getrandom.
+int getentropy(void* buffer, std::size_t length) noexcept {
+    if (length > 256) {
+        errno = EIO;
+        return -1;
+    }
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = getrandom(static_cast<char*>(buffer) + done, length - done, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return -1;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 // arc4random (2.36), which parts of libstdc++ name, from getrandom.
 std::uint32_t arc4random() noexcept {
     std::uint32_t value = 0;
