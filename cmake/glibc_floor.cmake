@@ -92,4 +92,6 @@ function(glibc_floor_link target)
     "-Wl,--wrap=__libc_start_main"
     "-Wl,--as-needed" "-Wl,--gc-sections" "-s")
   target_link_libraries(${target} PRIVATE m dl pthread rt)
+  # Linked again when the stand-ins are made again.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${GLIBC_FLOOR_STANDINS}/standins.key")
 endfunction()

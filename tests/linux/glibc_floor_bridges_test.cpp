@@ -7,7 +7,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <errno.h>
+
 #include <cerrno>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +89,21 @@ int main(int argc, char** argv) {
     std::thread worker([shared] { *shared = 7; });
     worker.join();
     expect(*shared == 7 && shared.use_count() == 1, "a thread runs and shared ownership counts right");
+
+    // libc's data seen through the program's copies (copy relocations): the
+    // environment a child gets, and the program's name.
+    bool environment_shared = environ != nullptr && setenv("GLIBC_FLOOR_PROBE", "yes", 1) == 0;
+    bool probe_seen = false;
+    for (char** entry = environ; environment_shared && *entry != nullptr; ++entry)
+        probe_seen = probe_seen || std::strcmp(*entry, "GLIBC_FLOOR_PROBE=yes") == 0;
+    expect(environment_shared && probe_seen && std::getenv("GLIBC_FLOOR_PROBE") != nullptr,
+           "environ is libc's environment, setenv included");
+    expect(program_invocation_short_name != nullptr &&
+               std::strcmp(program_invocation_short_name, "glibc_floor_bridges_test") == 0,
+           "program_invocation_short_name is the program's name");
+    setenv("TZ", "XYZ-3", 1);
+    tzset();
+    expect(tzname[0] != nullptr && std::strcmp(tzname[0], "XYZ") == 0, "tzname is what tzset set");
 
     // A string long enough to leave the small-string buffer: the allocator.
     std::string text(1000, 'x');

@@ -21,6 +21,23 @@ import re
 import sys
 
 
+# Data that glibc exports under several names at one address, the first
+# global and the others weak. A program that reads one of them gets a copy
+# (a copy relocation) and the linker points the other names at that copy only
+# when the library shows them as aliases; otherwise libc would go on writing
+# its own (setenv, tzset, the program's name at start) and the program would
+# read a copy that never changes.
+ALIASES = [
+    ("__environ", "environ", "_environ"),
+    ("__progname", "program_invocation_short_name"),
+    ("__progname_full", "program_invocation_name"),
+    ("__tzname", "tzname"),
+    ("__daylight", "daylight"),
+    ("__timezone", "timezone"),
+    ("__signgam", "signgam"),
+]
+
+
 def version_key(version):
     return tuple(int(n) for n in re.findall(r"\d+", version))
 
@@ -48,19 +65,41 @@ def main():
         versions = sorted({v for entries in table[library].values() for v, _, _ in entries}, key=version_key)
         lines = ["# Stand-in for %s: labels only, never run." % library]
         label = 0
+        # Alias names (weak) are written with their global name, at its address.
+        alias_of = {}
+        for group in ALIASES:
+            present = [n for n in group if n in table[library]]
+            if group[0] in present:
+                for weak in present[1:]:
+                    alias_of[weak] = group[0]
         for symbol in sorted(table[library]):
+            if symbol in alias_of:
+                continue
             entries = table[library][symbol]
             newest = max((v for v, _, _ in entries), key=version_key)
             for version, kind, size in sorted(entries, key=lambda e: version_key(e[0])):
-                name = "standin_%d" % label
-                label += 1
                 binding = "@@" if version == newest else "@"
+                names = [(symbol, ".globl")]
+                names += [(weak, ".weak") for weak, strong in sorted(alias_of.items())
+                          if strong == symbol and any(v == version for v, _, _ in table[library][weak])]
                 if kind == "F":
-                    lines += [".text", ".globl %s" % name, ".type %s, %%function" % name, "%s:" % name]
+                    lines += [".text"]
                 else:
-                    lines += [".data", ".globl %s" % name, ".type %s, %%object" % name,
-                              ".size %s, %d" % (name, size), "%s:" % name, ".zero %d" % max(size, 1)]
-                lines.append(".symver %s, %s%s%s" % (name, symbol, binding, version))
+                    lines += [".data"]
+                labels = []
+                for exported, scope in names:
+                    name = "standin_%d" % label
+                    label += 1
+                    labels.append(name)
+                    lines += ["%s %s" % (scope, name),
+                              ".type %s, %s" % (name, "%function" if kind == "F" else "%object")]
+                    if kind == "D":
+                        lines.append(".size %s, %d" % (name, size))
+                    lines.append("%s:" % name)
+                if kind == "D":
+                    lines.append(".zero %d" % max(size, 1))
+                for (exported, _), name in zip(names, labels):
+                    lines.append(".symver %s, %s%s%s" % (name, exported, binding, version))
         with open(os.path.join(out_dir, library + ".s"), "w") as out:
             out.write("\n".join(lines) + "\n")
         # Each node names its symbols; the labels themselves stay local.
