@@ -120,17 +120,19 @@ if poll 10 find_poster; then
     check "the full poster with the Download button, pixel for pixel" poll 5 full_poster
     # The pointer over Download: the highlight comes, and goes over the poster.
     region "$work/normal.png" 512 312 160 34
-    # Each look moves the pointer a pixel first: a move the compositor passed
-    # on before the window had the pointer's focus is made again.
+    # Each look moves the pointer a pixel within the button first: with
+    # libdecor's plugin unloadable (it needs the hidden libpng) the move that
+    # brings the pointer into the window is at times not drawn under load;
+    # the next one is.
     lit() {
-        point 589 328 && point 590 328 && sleep 0.1 &&
+        point 589 328 && sleep 0.05 && point 590 328 && sleep 0.2 &&
             region "$work/lit.png" 512 312 160 34 && test "$(differing "$work/normal.png" "$work/lit.png")" -gt 1800
     }
     unlit() {
         point 399 200 && point 400 200 && sleep 0.1 &&
             region "$work/unlit.png" 512 312 160 34 && test "$(differing "$work/normal.png" "$work/unlit.png")" = 0
     }
-    check "hover: the Download button lights up" poll 5 lit
+    check "hover: the Download button lights up" poll 10 lit
     check "hover: and goes back over the poster" poll 5 unlit
     key space
     check "Space on the box writes the marker" poll 5 test -f "$work/tmp/HWGVer.ini"
