@@ -71,7 +71,7 @@ TEST(WindowArt, JpegIsOpaqueEverywhere) {
 
 // --- GIFs made with giflib's encoder -------------------------------------------------
 
-struct Gif_Spec {
+struct Gif_Layout {
     int screen_width, screen_height;
     int left, top, width, height;
     bool interlace;
@@ -89,85 +89,85 @@ int Write_To(GifFileType* gif, const GifByteType* data, int length) {
 
 // Pixel (x, y) of the frame is index (y + x) % 256 (masked by the encoder to
 // the table's size); colour i is (i, 2i, 3i).
-Bytes Make_Gif(const Gif_Spec& spec) {
+Bytes Make_Gif(const Gif_Layout& layout) {
     Bytes out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, Write_To, &error);
     EXPECT_NE(gif, nullptr);
     EGifSetGifVersion(gif, true);
-    std::vector<GifColorType> table(static_cast<std::size_t>(spec.colours));
-    for (int i = 0; i < spec.colours; ++i)
+    std::vector<GifColorType> table(static_cast<std::size_t>(layout.colours));
+    for (int i = 0; i < layout.colours; ++i)
         table[static_cast<std::size_t>(i)] = GifColorType{static_cast<GifByteType>(i), static_cast<GifByteType>(2 * i),
                                                           static_cast<GifByteType>(3 * i)};
-    ColorMapObject* map = GifMakeMapObject(spec.colours, table.data());
-    EGifPutScreenDesc(gif, spec.screen_width, spec.screen_height, 8, 0, spec.local_map ? nullptr : map);
-    if (spec.transparent != NO_TRANSPARENT_COLOR) {
+    ColorMapObject* map = GifMakeMapObject(layout.colours, table.data());
+    EGifPutScreenDesc(gif, layout.screen_width, layout.screen_height, 8, 0, layout.local_map ? nullptr : map);
+    if (layout.transparent != NO_TRANSPARENT_COLOR) {
         GraphicsControlBlock control{};
-        control.TransparentColor = spec.transparent;
+        control.TransparentColor = layout.transparent;
         GifByteType block[4];
         const std::size_t length = EGifGCBToExtension(&control, block);
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), block);
     }
-    EGifPutImageDesc(gif, spec.left, spec.top, spec.width, spec.height, spec.interlace,
-                     spec.local_map ? map : nullptr);
+    EGifPutImageDesc(gif, layout.left, layout.top, layout.width, layout.height, layout.interlace,
+                     layout.local_map ? map : nullptr);
     std::vector<int> order;
-    if (spec.interlace) {
+    if (layout.interlace) {
         for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
-            for (int y = start; y < spec.height; y += step) order.push_back(y);
+            for (int y = start; y < layout.height; y += step) order.push_back(y);
     } else {
-        for (int y = 0; y < spec.height; ++y) order.push_back(y);
+        for (int y = 0; y < layout.height; ++y) order.push_back(y);
     }
-    std::vector<GifPixelType> line(static_cast<std::size_t>(spec.width));
+    std::vector<GifPixelType> line(static_cast<std::size_t>(layout.width));
     for (int y : order) {
-        for (int x = 0; x < spec.width; ++x)
+        for (int x = 0; x < layout.width; ++x)
             line[static_cast<std::size_t>(x)] = static_cast<GifPixelType>((y + x) % 256);
-        EGifPutLine(gif, line.data(), spec.width);
+        EGifPutLine(gif, line.data(), layout.width);
     }
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
-    if (spec.kept > 0 && !spec.local_map) {
+    if (layout.kept > 0 && !layout.local_map) {
         // The screen descriptor's size field says 2^(n+1) entries; the
         // entries past `kept` are taken out, the image keeps its indexes.
         int n = 0;
-        while ((2 << n) < spec.kept) ++n;
+        while ((2 << n) < layout.kept) ++n;
         out[10] = static_cast<unsigned char>((out[10] & ~7) | n);
-        out.erase(out.begin() + 13 + 3 * spec.kept, out.begin() + 13 + 3 * spec.colours);
+        out.erase(out.begin() + 13 + 3 * layout.kept, out.begin() + 13 + 3 * layout.colours);
     }
     return out;
 }
 
-std::uint32_t Expected_Pixel(const Gif_Spec& spec, int x, int y) {
-    if (x < spec.left || y < spec.top || x >= spec.left + spec.width || y >= spec.top + spec.height) return 0;
+std::uint32_t Expected_Pixel(const Gif_Layout& layout, int x, int y) {
+    if (x < layout.left || y < layout.top || x >= layout.left + layout.width || y >= layout.top + layout.height) return 0;
     // The encoder keeps the bits its table size allows.
-    const int index = ((y - spec.top) + (x - spec.left)) % 256 & (spec.colours - 1);
-    if (index == spec.transparent || index >= (spec.kept > 0 ? spec.kept : spec.colours)) return 0;
+    const int index = ((y - layout.top) + (x - layout.left)) % 256 & (layout.colours - 1);
+    if (index == layout.transparent || index >= (layout.kept > 0 ? layout.kept : layout.colours)) return 0;
     return 0xFF000000u | (static_cast<std::uint32_t>(index) << 16) |
            (static_cast<std::uint32_t>(2 * index & 0xFF) << 8) | static_cast<std::uint32_t>(3 * index & 0xFF);
 }
 
 struct Gif_Case {
     const char* name;
-    Gif_Spec spec;
+    Gif_Layout layout;
 };
 
 class Made_Gif : public ::testing::TestWithParam<Gif_Case> {};
 
 TEST_P(Made_Gif, EveryPixelIsWhereAndWhatItShouldBe) {
-    const Gif_Spec& spec = GetParam().spec;
-    const Bytes bytes = Make_Gif(spec);
+    const Gif_Layout& layout = GetParam().layout;
+    const Bytes bytes = Make_Gif(layout);
     host::Picture picture;
     ASSERT_TRUE(linux_host::Decode_Picture(bytes.data(), bytes.size(), picture));
-    const int width = std::max(spec.screen_width, spec.left + spec.width);
-    const int height = std::max(spec.screen_height, spec.top + spec.height);
+    const int width = std::max(layout.screen_width, layout.left + layout.width);
+    const int height = std::max(layout.screen_height, layout.top + layout.height);
     ASSERT_EQ(picture.width, width);
     ASSERT_EQ(picture.height, height);
     int wrong = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (picture.argb[static_cast<std::size_t>(y * width + x)] != Expected_Pixel(spec, x, y) && wrong++ < 3)
+            if (picture.argb[static_cast<std::size_t>(y * width + x)] != Expected_Pixel(layout, x, y) && wrong++ < 3)
                 ADD_FAILURE() << "pixel (" << x << "," << y << ") is " << std::hex
                               << picture.argb[static_cast<std::size_t>(y * width + x)] << ", expected "
-                              << Expected_Pixel(spec, x, y);
+                              << Expected_Pixel(layout, x, y);
     EXPECT_EQ(wrong, 0);
 }
 
