@@ -54,12 +54,21 @@ poll() {  # poll SECONDS COMMAND...
     until "$@"; do (($(date +%s) > end)) && return 1; sleep 0.1; done
 }
 
+# start_xvfb SIZE NAME: an X server of this run's own. The server takes a
+# free display itself and says which (-displayfd): a display number picked
+# by looking for free ones can be taken by a test running beside this one,
+# whose server this run would then share, pointer and all. Sets XVFB_DISPLAY.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 "$1" -noreset -nolisten tcp 3>"$work/display.$2" >/dev/null 2>&1 &
+    pids+=($!)
+    poll 10 test -s "$work/display.$2" || return 1
+    XVFB_DISPLAY=:$(head -n1 "$work/display.$2")
+}
+
 # The X server the compositor draws into, and the compositor.
-for ((n = 140; n < 200; n++)); do [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || break; done
-export DISPLAY=:$n
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-poll 10 xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "wayland-e2e: Xvfb did not start"; exit 1; }
+start_xvfb 1280x1024x24 main || { echo "wayland-e2e: Xvfb did not start"; exit 1; }
+export DISPLAY=$XVFB_DISPLAY
+poll 10 xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "wayland-e2e: Xvfb does not answer"; exit 1; }
 XDG_RUNTIME_DIR=$work/run weston --backend=x11-backend.so --width=1024 --height=768 \
     --socket=wayland-e2e --idle-time=0 >"$work/weston.log" 2>&1 &
 pids+=($!)
@@ -120,12 +129,11 @@ if poll 10 find_poster; then
     check "the full poster with the Download button, pixel for pixel" poll 5 full_poster
     # The pointer over Download: the highlight comes, and goes over the poster.
     region "$work/normal.png" 512 312 160 34
-    # Each look moves the pointer a pixel within the button first: with
-    # libdecor's plugin unloadable (it needs the hidden libpng) the move that
-    # brings the pointer into the window is at times not drawn under load;
-    # the next one is.
+    # weston's X11 backend follows the X pointer only once the pointer has
+    # entered its X window; the pointer starts inside it, so each look first
+    # takes the pointer off weston's window (the X screen is larger) and back.
     lit() {
-        point 589 328 && sleep 0.05 && point 590 328 && sleep 0.2 &&
+        xdotool mousemove 1270 1014 && sleep 0.1 && point 589 328 && sleep 0.05 && point 590 328 && sleep 0.2 &&
             region "$work/lit.png" 512 312 160 34 && test "$(differing "$work/normal.png" "$work/lit.png")" -gt 1800
     }
     unlit() {
@@ -173,10 +181,9 @@ kill "$pid" 2>/dev/null
 # A second weston on a larger Xvfb, its output 1024 x 768 logical pixels at
 # scale 2 (2048 x 1536 real ones). The window follows the output's scale: the
 # 2x poster lies on the screen byte for byte, not the 1x one enlarged.
-for ((m = n + 1; m < 220; m++)); do [[ -e /tmp/.X$m-lock || -e /tmp/.X11-unix/X$m ]] || break; done
-Xvfb ":$m" -screen 0 2200x1600x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-if poll 10 env DISPLAY=":$m" xdotool getdisplaygeometry >/dev/null 2>&1; then
+m=
+start_xvfb 2200x1600x24 scaled && m=${XVFB_DISPLAY#:}
+if [[ -n $m ]] && poll 10 env DISPLAY=":$m" xdotool getdisplaygeometry >/dev/null 2>&1; then
     XDG_RUNTIME_DIR=$work/run DISPLAY=":$m" weston --backend=x11-backend.so --width=1024 --height=768 \
         --scale=2 --socket=wayland-e2e-scaled --idle-time=0 >"$work/scaled.log" 2>&1 &
     pids+=($!)
