@@ -14,6 +14,7 @@
 #include "host/linux/command_line.h"
 #include "host/linux/desktop_scale.h"
 #include "host/linux/paths.h"
+#include "host/linux/picture_decoder.h"
 #include "host/linux/picture_file.h"
 #include "host/linux/process_hygiene.h"
 #include "host/linux/report_line.h"
@@ -171,84 +172,10 @@ host::ScreenMetrics LinuxBackend::Screen_Metrics() {
     return metrics;
 }
 
-bool LinuxBackend::To_Picture(SDL_Surface* decoded, host::Picture& picture) {
-    if (decoded == nullptr) return false;
-    if (decoded->format->palette == nullptr && decoded->w > 0 && decoded->h > 0) {
-        // Straight into the picture's own memory: a full-size poster is not
-        // converted into a surface first and copied again.
-        // No memory for the pixels: the picture counts as missing.
-        std::vector<std::uint32_t> pixels;
-        try {
-            pixels.resize(static_cast<std::size_t>(decoded->w) * static_cast<std::size_t>(decoded->h));
-        } catch (const std::bad_alloc&) {
-            sdl_.SDL_FreeSurface(decoded);
-            return false;
-        }
-        sdl_.SDL_LockSurface(decoded);
-        const int converted = sdl_.SDL_ConvertPixels(decoded->w, decoded->h, decoded->format->format,
-                                                     decoded->pixels, decoded->pitch, SDL_PIXELFORMAT_ARGB8888,
-                                                     pixels.data(), decoded->w * 4);
-        sdl_.SDL_UnlockSurface(decoded);
-        if (converted == 0) {
-            picture.width = decoded->w;
-            picture.height = decoded->h;
-            picture.argb = std::move(pixels);
-            sdl_.SDL_FreeSurface(decoded);
-            return true;
-        }
-    }
-    // Palette pictures (GIF) go through a surface: converting keeps the
-    // transparent colour as alpha 0.
-    SDL_Surface* argb = sdl_.SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
-    sdl_.SDL_FreeSurface(decoded);
-    if (argb == nullptr) return false;
-    picture.width = argb->w;
-    picture.height = argb->h;
-    picture.argb.clear();
-    try {
-        picture.argb.reserve(static_cast<std::size_t>(argb->w) * static_cast<std::size_t>(argb->h));
-    } catch (const std::bad_alloc&) {
-        sdl_.SDL_FreeSurface(argb);
-        return false;
-    }
-    sdl_.SDL_LockSurface(argb);
-    // Appended row by row: no zero-filling of memory about to be overwritten.
-    for (int y = 0; y < argb->h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(
-            static_cast<const std::uint8_t*>(argb->pixels) + static_cast<std::ptrdiff_t>(y) * argb->pitch);
-        picture.argb.insert(picture.argb.end(), row, row + argb->w);
-    }
-    sdl_.SDL_UnlockSurface(argb);
-    sdl_.SDL_FreeSurface(argb);
-    return true;
-}
-
 bool LinuxBackend::Decode(const void* bytes, std::size_t size, host::Picture& picture) {
     if (bytes == nullptr || size == 0 || !Open_Display()) return false;
-    // Decoded only by the decoder of the format its header says: a JPEG
-    // header in front of an SVG or anything else is a JPEG that fails, never
-    // a guess at the rest. (IMG_LoadTyped_RW would not do: SDL_image still
-    // sniffs every format it knows and takes the first that matches.)
-    int width = 0;
-    int height = 0;
-    decltype(sdl_.IMG_LoadJPG_RW) load = nullptr;
-    switch (host::Picture_Kind_From_Header(static_cast<const unsigned char*>(bytes), size, width, height)) {
-        case host::PictureKind::Jpeg: load = sdl_.IMG_LoadJPG_RW; break;
-        case host::PictureKind::Gif: load = sdl_.IMG_LoadGIF_RW; break;
-        case host::PictureKind::Png: load = sdl_.IMG_LoadPNG_RW; break;
-        case host::PictureKind::None: return false;
-    }
-    SDL_RWops* stream = sdl_.SDL_RWFromConstMem(bytes, static_cast<int>(size));
-    if (stream == nullptr) return false;
-    SDL_Surface* decoded = load(stream);
-    stream->close(stream);  // SDL_RWclose is a function only from SDL 2.0.10 on
-    if (decoded == nullptr) return false;
-    // The decoder's own idea of the size is held to the same limit.
-    if (!host::Pixels_Within_Limits(decoded->w, decoded->h)) {
-        sdl_.SDL_FreeSurface(decoded);
-        return false;
-    }
-    return To_Picture(decoded, picture);
+    // Only as the kind the header check read, within the limits again.
+    return Decode_Picture(static_cast<const unsigned char*>(bytes), size, picture);
 }
 
 SDL_Surface* LinuxBackend::Surface_Of(host::Picture& picture) {
@@ -303,7 +230,7 @@ bool LinuxBackend::Decode_Embedded(const std::string& name, host::Picture& pictu
     }
     if (!Decode(bytes.data, bytes.size, picture)) {
         // Without a display the failure to open it was the one line.
-        error = display_open_ ? "not a picture SDL_image can read" : "";
+        error = display_open_ ? "not a picture the decoders can read" : "";
         return false;
     }
     return true;

@@ -44,8 +44,7 @@ public:
 
 private:
     bool Open_Display();
-    // Fills `picture` from a decoded surface, which it frees.
-    bool To_Picture(SDL_Surface* decoded, host::Picture& picture);
+    // Decodes a picture's bytes with the linked-in decoders (picture_decoder.h).
     bool Decode(const void* bytes, std::size_t size, host::Picture& picture);
     SDL_Surface* Surface_Of(host::Picture& picture);
     void Handle(const SDL_Event& event);

@@ -1,13 +1,14 @@
-// SDL2 and SDL2_image, loaded when the window is first needed.
+// SDL2, linked into the program and reached through one table.
 //
-// Linking them would make the loader map some sixty shared libraries before
-// main, and a launcher that decides to stay hidden would pay for all of them.
-// The functions are declared by SDL's own headers and looked up by name, so
-// every call is still checked against SDL's real signatures.
+// SDL is built from source with every window-system library (X11, Wayland,
+// xkbcommon, libdecor, EGL/GL) opened with dlopen when a window is made, so
+// the program needs nothing but glibc at load time and a start that stays
+// hidden maps none of them. The table keeps one list of the SDL functions
+// the Linux host calls (each named with SDL's own declaration); the members
+// point at the linked-in functions.
 #pragma once
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 
 #include <string>
 
@@ -35,20 +36,14 @@ struct Sdl_Library {
     X(SDL_CreateRenderer) X(SDL_CreateTexture) X(SDL_DestroyTexture) X(SDL_LockTexture)          \
     X(SDL_UnlockTexture) X(SDL_RenderCopy) X(SDL_RenderPresent)                             \
     X(SDL_GetWindowWMInfo)
-#define LAUNCHER_IMG_FUNCTIONS(X) X(IMG_LoadJPG_RW) X(IMG_LoadGIF_RW) X(IMG_LoadPNG_RW)
 
-#define LAUNCHER_DECLARE(name) decltype(&::name) name = nullptr;
+#define LAUNCHER_DECLARE(name) decltype(&::name) name = &::name;
     LAUNCHER_SDL_FUNCTIONS(LAUNCHER_DECLARE)
-    LAUNCHER_IMG_FUNCTIONS(LAUNCHER_DECLARE)
 #undef LAUNCHER_DECLARE
 
-    // Loads both libraries; false (with `error` set) when either or any of
-    // their functions is missing.
+    // Always true now that SDL is linked in; kept so that callers need not
+    // know how the table is filled. `error` is left as it is.
     bool load(std::string& error);
-
-private:
-    void* sdl_ = nullptr;
-    void* image_ = nullptr;
 };
 
 }  // namespace linux_host

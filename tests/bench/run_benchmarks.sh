@@ -4,6 +4,8 @@
 #   1. start to first frame (window mapped and drawn once) under Xvfb, and
 #      peak memory, against the smallest SDL2 program showing the same poster;
 #   2. a silenced start (the marker present) against `true`;
+#   2b. the program's size against the 4 MiB it must stay under, and what
+#      it needs at load time (glibc's libraries only);
 #   3. a million pointer moves through the router and the launcher's
 #      handlers against the same router with empty handlers, with the redraws
 #      and file reads they cost, and whether memory stays flat;
@@ -32,7 +34,7 @@ for tool in Xvfb python3 /usr/bin/time; do
   need "$tool" || { echo "missing: $tool (packages xvfb, python3, time)" >&2; exit 1; }
 done
 
-targets=(launcher launcher_first_frame minimal_sdl dispatch_bench)
+targets=(launcher launcher_first_frame minimal_sdl dispatch_bench floor_baseline)
 [ -f tests/bench/registry_walk_bench.cpp ] && targets+=(registry_walk_bench)
 if [ "$build" = build/linux ]; then
   cmake --preset linux >/dev/null
@@ -44,6 +46,7 @@ done
 launcher=$(realpath "$build/launcher")
 first_frame=$(realpath "$build/tests/bench/launcher_first_frame")
 minimal=$(realpath "$build/tests/bench/minimal_sdl")
+floor_baseline=$(realpath "$build/tests/bench/floor_baseline" 2>/dev/null || true)
 poster=$source_dir/art/form/background.jpg
 
 # A scratch home, temporary and runtime folder: no Wine prefix (an empty
@@ -128,7 +131,7 @@ printf '  %-34s %8s ms (median; mean %s, range %s..%s)\n' "launcher to first fra
   "$launcher_mean" "$launcher_min" "$launcher_max"
 printf '  %-34s %8s ms (median; mean %s, range %s..%s)\n' "minimal SDL2 program (baseline)" \
   "$frame_minimal" "$minimal_mean" "$minimal_min" "$minimal_max"
-printf '  ratio %s (goal <= 1.2)\n' "$frame_ratio"
+printf '  ratio %s (goal <= 1.1)\n' "$frame_ratio"
 
 echo "== 1b. Peak memory to first frame (max RSS, /usr/bin/time -f %M), median of 9 each"
 : >"$work/rss_launcher"
@@ -158,15 +161,40 @@ echo HWG2009 >"$TMPDIR/HWGVer.ini"
 if env -u DISPLAY "$launcher" 2>"$work/err"; then :; fi
 grep -q "launcher: not shown: the don't-show marker" "$work/err" ||
   { echo "the launcher was not silenced by the marker:" >&2; cat "$work/err" >&2; exit 1; }
-env -u DISPLAY hyperfine -N --style basic --warmup 50 --runs 1000 --export-json "$work/silent.json" \
-  -n launcher "$launcher" -n true /usr/bin/true >/dev/null 2>&1
-silent_launcher=$(stat_of "$work/silent.json" 0 median 1000)
-silent_true=$(stat_of "$work/silent.json" 1 median 1000)
+# Five rounds of 200 runs each, the two in turn within a round, so that a
+# change in the machine's load weighs on both; the medians of the rounds'
+# medians are compared.
+: >"$work/silent.txt"
+# The third, when built (not under the sanitizers): a program that does
+# nothing, linked for glibc 2.17 as the launcher is.
+baseline_program=${floor_baseline:-/usr/bin/true}
+for round in 1 2 3 4 5; do
+  env -u DISPLAY hyperfine -N --style basic --warmup 20 --runs 200 --export-json "$work/silent.json" \
+    -n launcher "$launcher" -n true /usr/bin/true -n floor "$baseline_program" >/dev/null 2>&1
+  echo "$(stat_of "$work/silent.json" 0 median 1000) $(stat_of "$work/silent.json" 1 median 1000)" \
+    "$(stat_of "$work/silent.json" 2 median 1000)" >>"$work/silent.txt"
+done
+silent_launcher=$(awk '{print $1}' "$work/silent.txt" | median)
+silent_true=$(awk '{print $2}' "$work/silent.txt" | median)
+silent_floor=$(awk '{print $3}' "$work/silent.txt" | median)
 silent_ratio=$(ratio "$silent_launcher" "$silent_true")
+floor_ratio=$(ratio "$silent_floor" "$silent_true")
+launcher_over_floor=$(ratio "$silent_launcher" "$silent_floor")
 printf '  %-34s %8s ms (median)\n' "silenced launcher" "$silent_launcher" "true (baseline)" "$silent_true"
-printf '  ratio %s (goal <= 1.5)\n' "$silent_ratio"
+printf '  %-34s %8s ms (median)\n' "empty program linked for glibc 2.17" "$silent_floor"
+printf '  ratio %s (goal <= 1.2); the empty program alone %s; the launcher over it %s\n' "$silent_ratio" \
+  "$floor_ratio" "$launcher_over_floor"
 rm -f "$TMPDIR/HWGVer.ini"
 cd "$source_dir"
+
+echo "== 2b. The program's size and what it needs at load time"
+size_limit=$((4 * 1024 * 1024))
+size_bytes=$(stat -c %s "$launcher")
+size_ratio=$(ratio "$size_bytes" "$size_limit")
+needed=$(readelf -d "$launcher" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+printf '  %-34s %8s bytes (limit %s)\n' "launcher" "$size_bytes" "$size_limit"
+printf '  ratio %s (goal < 1)\n' "$size_ratio"
+printf '  needs at load time: %s\n' "$needed"
 
 echo "== 3. Pointer moves through the router and the launcher's handlers"
 "$build/tests/bench/dispatch_bench" | tee "$work/dispatch" | sed 's/^/  /'
@@ -184,13 +212,18 @@ fi
 
 echo
 echo "== Summary (ratio to baseline; goal)"
-printf '  %-44s %6s  (<= 1.2)  %s vs %s ms\n' "start to first frame / minimal SDL2" "$frame_ratio" \
+printf '  %-44s %6s  (<= 1.1)  %s vs %s ms\n' "start to first frame / minimal SDL2" "$frame_ratio" \
   "$frame_launcher" "$frame_minimal"
 printf '  %-44s %6s  (<= 1.2)  %s vs %s ms\n' "2x: start to first frame / minimal SDL2" "$frame2x_ratio" \
   "$frame2x_launcher" "$frame2x_minimal"
 printf '  %-44s %6s  (<= 1.2)  %s vs %s KB\n' "peak memory / minimal SDL2" "$rss_ratio" \
   "$rss_launcher" "$rss_minimal"
-printf '  %-44s %6s  (<= 1.5)  %s vs %s ms\n' "silenced start / true" "$silent_ratio" \
+printf '  %-44s %6s  (<= 1.2)  %s vs %s ms\n' "silenced start / true" "$silent_ratio" \
   "$silent_launcher" "$silent_true"
+printf '  %-44s %6s            %s vs %s ms\n' "  empty program linked for glibc 2.17 / true" "$floor_ratio" \
+  "$silent_floor" "$silent_true"
+printf '  %-44s %6s            %s vs %s ms\n' "  silenced start / that empty program" "$launcher_over_floor" \
+  "$silent_launcher" "$silent_floor"
+printf '  %-44s %6s  (< 1)     %s vs %s bytes\n' "program size / 4 MiB" "$size_ratio" "$size_bytes" "$size_limit"
 printf '  %-44s %6s  (<= 2)    %s; memory %s\n' "pointer move / empty handlers" "$dispatch_ratio" \
   "$dispatch_counts" "$memory_status"

@@ -9,7 +9,9 @@
 # Targets: wine_registry (Wine's registry file parsed and every key walked),
 # reg_data (registry data rendered as text; first four bytes the type code),
 # command_line (Windows command-line splitting and what is really started),
-# picture_limits (a picture's size from its header, and the limits).
+# picture_limits (a picture's size from its header, and the limits),
+# picture_decoder (the Linux program's decoding with libjpeg-turbo, libpng
+# and giflib, Debian's static libraries of this machine, as linked in).
 # A crashing input is left in OUT_DIR/artifacts/TARGET/; copy it into
 # tests/fuzz/regressions/TARGET/ to replay it on every run.
 # Prints "fuzz: N passed, M failed" and exits non-zero when any failed.
@@ -30,9 +32,15 @@ declare -A sources=(
   [reg_data]="detection/registry_reader.cpp tests/fakes/fake_system.cpp host/engine/environment_expansion.cpp"
   [command_line]="host/linux/command_line.cpp host/linux/process_hygiene.cpp"
   [picture_limits]="host/engine/picture_limits.cpp"
+  [picture_decoder]="host/linux/picture_decoder.cpp host/engine/picture_limits.cpp"
 )
-declare -A max_len=([wine_registry]=16384 [reg_data]=4096 [command_line]=1024 [picture_limits]=4096)
-targets=(wine_registry reg_data command_line picture_limits)
+multiarch=$("$cxx" -print-multiarch 2>/dev/null || true)
+declare -A libraries=(
+  [picture_decoder]="-I/usr/include/libpng16 -I/usr/include/$multiarch /usr/lib/$multiarch/libjpeg.a /usr/lib/$multiarch/libpng16.a /usr/lib/$multiarch/libz.a /usr/lib/$multiarch/libgif.a -lm"
+)
+declare -A max_len=([wine_registry]=16384 [reg_data]=4096 [command_line]=1024 [picture_limits]=4096
+                   [picture_decoder]=16384)
+targets=(wine_registry reg_data command_line picture_limits picture_decoder)
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
@@ -42,7 +50,7 @@ for target in "${targets[@]}"; do
   binary=$out/${target}_fuzz
   log=$out/$target.log
   # shellcheck disable=SC2086
-  if ! "$cxx" "${flags[@]}" "tests/fuzz/${target}_fuzz.cpp" ${sources[$target]} -o "$binary" 2>"$out/$target.build.log"; then
+  if ! "$cxx" "${flags[@]}" "tests/fuzz/${target}_fuzz.cpp" ${sources[$target]} ${libraries[$target]:-} -o "$binary" 2>"$out/$target.build.log"; then
     echo "fuzz $target: does not build (see $out/$target.build.log)"
     failed=$((failed + 1))
     continue

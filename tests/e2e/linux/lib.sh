@@ -87,14 +87,16 @@ EOF
 # launch [NAME=VALUE...]: starts the launcher from the medium folder with a
 # clean environment (the case's HOME, TMPDIR, XDG_RUNTIME_DIR, DISPLAY and the
 # stand-in opener first on PATH) plus the given variables, which may override
-# those. Sets LAST_PID and LAST_ERR (its stderr).
+# those, through LAUNCH_WRAPPER (a command that execs its arguments; the
+# launcher keeps the process id). Sets LAST_PID and LAST_ERR (its stderr).
+LAUNCH_WRAPPER=()
 launch() {
     LAUNCH_COUNT=$((LAUNCH_COUNT + 1))
     LAST_ERR=$CASE_DIR/stderr.$LAUNCH_COUNT
     (cd "$CASE_DIR/medium" &&
         exec env -i PATH="$CASE_DIR/bin:/usr/bin:/bin" HOME="$CASE_DIR/home" \
             TMPDIR="$CASE_DIR/tmp" XDG_RUNTIME_DIR="$CASE_DIR/run" DISPLAY="$DISPLAY" \
-            "$@" "$LAUNCHER") 2>"$LAST_ERR" &
+            "$@" "${LAUNCH_WRAPPER[@]}" "$LAUNCHER") 2>"$LAST_ERR" &
     LAST_PID=$!
     LAUNCHED+=("$LAST_PID")
 }

@@ -5,6 +5,11 @@
 #
 # Usage: run_linux_e2e.sh PATH_TO_LAUNCHER
 #
+# Every launcher runs where the system's SDL2, SDL2_image, libjpeg, libpng
+# and giflib are hidden (without_system_libraries.sh, a mount namespace), as
+# on a desktop that has none of them; the case system_libraries_hidden shows
+# that they really cannot be loaded there.
+#
 # Each case gets its own HOME, TMPDIR and XDG_RUNTIME_DIR (mode 700), a copy
 # of the medium folder to start from, and a stand-in xdg-open first on PATH
 # that appends its arguments (tab-separated, one line per call) to a file.
@@ -34,6 +39,11 @@ WORK_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/linux-e2e.XXXXXX")
 chmod 700 "$WORK_ROOT"
 trap 'stop_all_xvfb; [[ ${KEEP_E2E_SCRATCH:-0} == 1 ]] || rm -rf "$WORK_ROOT"' EXIT
 trap 'exit 130' INT TERM
+
+# The system's copies of the libraries the launcher links in, hidden from it.
+HIDDEN_LIST=$WORK_ROOT/hidden-libraries
+bash "$here/without_system_libraries.sh" --list >"$HIDDEN_LIST"
+LAUNCH_WRAPPER=(/bin/bash "$here/without_system_libraries.sh" "$HIDDEN_LIST")
 
 passed=0 failed=0 skipped=0
 started=$(date +%s)
@@ -158,6 +168,44 @@ case_hidpi() {  # xft | gdk
     expect_opened "$SITE/Halvex2009.asp"
     [[ $1 == xft ]] && xrdb -display "$DISPLAY" -remove
     return 0
+}
+
+# --- Nothing but glibc ------------------------------------------------------------
+
+# Where the launchers run, each library family the launcher links in cannot
+# be loaded; outside, the same loads work (or the check could not fail).
+case_system_libraries_hidden() {
+    local probe='import ctypes, sys
+for name in sys.argv[1:]:
+    try:
+        ctypes.CDLL(name)
+        print(name)
+    except OSError:
+        pass'
+    local names=(libSDL2-2.0.so.0 libSDL2_image-2.0.so.0 libjpeg.so.62 libpng16.so.16 libgif.so.7) loaded
+    loaded=$(/usr/bin/python3 -c "$probe" "${names[@]}")
+    [[ $(wc -w <<<"$loaded") == "${#names[@]}" ]] ||
+        skip "not every library is installed here to hide: only $(echo $loaded)"
+    loaded=$("${LAUNCH_WRAPPER[@]}" /usr/bin/python3 -c "$probe" "${names[@]}") ||
+        fail "the mount namespace could not be made (root is needed)"
+    [[ -z $loaded ]] || fail "loadable where the launcher runs: $(echo $loaded)"
+}
+
+# The whole window as composed: the poster, with the Download button's GIF
+# over it where its transparent corners let the poster through. The box's
+# square is left out (drawn by the program, not art).
+case_full_poster() {
+    launch
+    expect_window
+    local d=$CASE_DIR
+    /usr/bin/convert "$repo/art/form/background.jpg" "$repo/art/form/download_normal.gif" \
+        -geometry +$DL_X+$DL_Y -composite -fill black -draw 'rectangle 0,330 40,357' "$d/want.png"
+    full() {
+        shot "$d/got_raw.png" 0 0 740 357 &&
+            /usr/bin/convert "$d/got_raw.png" -fill black -draw 'rectangle 0,330 40,357' "$d/got.png" &&
+            same_as "$d/want.png" "$d/got.png"
+    }
+    poll 3 full || fail "$(differing "$d/want.png" "$d/got.png") pixels differ from the poster with the Download button"
 }
 
 # --- A marker silences the launcher before it touches the display --------------
@@ -658,6 +706,9 @@ run_case window_place_800x480 800x480 case_window_place 60 123
 
 run_case hidpi_xft_dpi_192 2048x1536 case_hidpi xft
 run_case hidpi_gdk_scale_2 2048x1536 case_hidpi gdk
+
+run_case system_libraries_hidden 1024x768 case_system_libraries_hidden
+run_case full_poster 1024x768 case_full_poster
 
 run_case marker_file_silences 1024x768 case_marker_present file
 run_case marker_folder_silences 1024x768 case_marker_present folder

@@ -2,7 +2,8 @@
 # The Linux launcher on a Wayland compositor with no X display: weston from
 # Debian's packages, its X11 backend nested on an Xvfb that only the test
 # uses (to look at the screen and to send keys). The launcher is given
-# WAYLAND_DISPLAY and no DISPLAY.
+# WAYLAND_DISPLAY and no DISPLAY, and runs where the system's SDL2,
+# SDL2_image, libjpeg, libpng and giflib are hidden (without_system_libraries.sh).
 #
 # Usage: run_wayland_e2e.sh PATH_TO_LAUNCHER
 # Prints "PASS name" / "FAIL name: why" per check and
@@ -28,6 +29,10 @@ printf '%s\n' "\$*" >>'$opened'
 EOS
 chmod 755 "$work/bin/xdg-open"
 
+# The system's copies of the libraries the launcher links in, hidden from it.
+bash "$here/without_system_libraries.sh" --list >"$work/hidden-libraries"
+hide=(/bin/bash "$here/without_system_libraries.sh" "$work/hidden-libraries")
+
 pids=()
 cleanup() {
     local p
@@ -49,12 +54,21 @@ poll() {  # poll SECONDS COMMAND...
     until "$@"; do (($(date +%s) > end)) && return 1; sleep 0.1; done
 }
 
+# start_xvfb SIZE NAME: an X server of this run's own. The server takes a
+# free display itself and says which (-displayfd): a display number picked
+# by looking for free ones can be taken by a test running beside this one,
+# whose server this run would then share, pointer and all. Sets XVFB_DISPLAY.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 "$1" -noreset -nolisten tcp 3>"$work/display.$2" >/dev/null 2>&1 &
+    pids+=($!)
+    poll 10 test -s "$work/display.$2" || return 1
+    XVFB_DISPLAY=:$(head -n1 "$work/display.$2")
+}
+
 # The X server the compositor draws into, and the compositor.
-for ((n = 140; n < 200; n++)); do [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || break; done
-export DISPLAY=:$n
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-poll 10 xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "wayland-e2e: Xvfb did not start"; exit 1; }
+start_xvfb 1280x1024x24 main || { echo "wayland-e2e: Xvfb did not start"; exit 1; }
+export DISPLAY=$XVFB_DISPLAY
+poll 10 xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "wayland-e2e: Xvfb does not answer"; exit 1; }
 XDG_RUNTIME_DIR=$work/run weston --backend=x11-backend.so --width=1024 --height=768 \
     --socket=wayland-e2e --idle-time=0 >"$work/weston.log" 2>&1 &
 pids+=($!)
@@ -64,7 +78,7 @@ sleep 3  # the shell's panel and background come up
 launch() {  # launch [NAME=VALUE...]: with the Wayland display only
     (cd "$work/medium" && exec env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work/home" \
         TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=wayland-e2e LC_ALL=C \
-        "$@" "$launcher") 2>"$work/err" &
+        "$@" "${hide[@]}" "$launcher") 2>"$work/err" &
     pid=$!
     pids+=("$pid")
 }
@@ -97,7 +111,37 @@ if poll 10 find_poster; then
     region "$work/download.png" 512 312 160 34
     /usr/bin/convert "$repo/art/form/background.jpg" -crop 160x34+512+312 +repage "$work/under.png"
     check "the Download button is drawn over the poster" test "$(differing "$work/download.png" "$work/under.png")" -gt 1500
-    check "no report line" test ! -s "$work/err"
+    # libdecor (loaded by SDL for the title bar) says on its own that its
+    # plugin cannot load: that plugin needs the hidden libpng. The window then
+    # has no title bar, as on a compositor without decorations.
+    own_lines() { grep -v -e '^Failed to load plugin' -e '^No plugins found, falling back' "$work/err"; }
+    check "no report line" test -z "$(own_lines)"
+    # The whole window: the poster with the Download button's GIF over it,
+    # its transparent corners letting the poster through (the box's square,
+    # drawn by the program, left out).
+    /usr/bin/convert "$repo/art/form/background.jpg" "$repo/art/form/download_normal.gif" \
+        -geometry +512+312 -composite -fill black -draw 'rectangle 0,330 40,357' "$work/want.png"
+    full_poster() {
+        region "$work/got_raw.png" 0 0 740 357 &&
+            /usr/bin/convert "$work/got_raw.png" -fill black -draw 'rectangle 0,330 40,357' "$work/got.png" &&
+            test "$(differing "$work/want.png" "$work/got.png")" = 0
+    }
+    check "the full poster with the Download button, pixel for pixel" poll 5 full_poster
+    # The pointer over Download: the highlight comes, and goes over the poster.
+    region "$work/normal.png" 512 312 160 34
+    # weston's X11 backend follows the X pointer only once the pointer has
+    # entered its X window; the pointer starts inside it, so each look first
+    # takes the pointer off weston's window (the X screen is larger) and back.
+    lit() {
+        xdotool mousemove 1270 1014 && sleep 0.1 && point 589 328 && sleep 0.05 && point 590 328 && sleep 0.2 &&
+            region "$work/lit.png" 512 312 160 34 && test "$(differing "$work/normal.png" "$work/lit.png")" -gt 1800
+    }
+    unlit() {
+        point 399 200 && point 400 200 && sleep 0.1 &&
+            region "$work/unlit.png" 512 312 160 34 && test "$(differing "$work/normal.png" "$work/unlit.png")" = 0
+    }
+    check "hover: the Download button lights up" poll 10 lit
+    check "hover: and goes back over the poster" poll 5 unlit
     key space
     check "Space on the box writes the marker" poll 5 test -f "$work/tmp/HWGVer.ini"
     key Tab Return
@@ -137,17 +181,16 @@ kill "$pid" 2>/dev/null
 # A second weston on a larger Xvfb, its output 1024 x 768 logical pixels at
 # scale 2 (2048 x 1536 real ones). The window follows the output's scale: the
 # 2x poster lies on the screen byte for byte, not the 1x one enlarged.
-for ((m = n + 1; m < 220; m++)); do [[ -e /tmp/.X$m-lock || -e /tmp/.X11-unix/X$m ]] || break; done
-Xvfb ":$m" -screen 0 2200x1600x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-if poll 10 env DISPLAY=":$m" xdotool getdisplaygeometry >/dev/null 2>&1; then
+m=
+start_xvfb 2200x1600x24 scaled && m=${XVFB_DISPLAY#:}
+if [[ -n $m ]] && poll 10 env DISPLAY=":$m" xdotool getdisplaygeometry >/dev/null 2>&1; then
     XDG_RUNTIME_DIR=$work/run DISPLAY=":$m" weston --backend=x11-backend.so --width=1024 --height=768 \
         --scale=2 --socket=wayland-e2e-scaled --idle-time=0 >"$work/scaled.log" 2>&1 &
     pids+=($!)
     poll 15 test -S "$work/run/wayland-e2e-scaled" && sleep 3
     (cd "$work/medium" && exec env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work/home" \
         TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=wayland-e2e-scaled LC_ALL=C \
-        "$launcher") 2>"$work/err" &
+        "${hide[@]}" "$launcher") 2>"$work/err" &
     pid=$!
     pids+=("$pid")
     /usr/bin/convert "$repo/art/form/background_2x.jpg" -depth 8 rgb:"$work/poster_2x.rgb"
@@ -156,7 +199,7 @@ if poll 10 env DISPLAY=":$m" xdotool getdisplaygeometry >/dev/null 2>&1; then
             python3 "$here/find_in_shot.py" "$work/shot2.rgb" 2200 1600 "$work/poster_2x.rgb" 1480 >/dev/null
     }
     check "scale 2: the 2x poster, pixel for pixel" poll 15 sharp_poster
-    check "scale 2: no report line" test ! -s "$work/err"
+    check "scale 2: no report line" test -z "$(own_lines)"
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
 else
@@ -172,7 +215,7 @@ pids+=($!)
 if poll 15 test -S "$work/run/wayland-e2e-seatless"; then
     (cd "$work/medium" && exec env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work/home" \
         TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=wayland-e2e-seatless LC_ALL=C \
-        "$launcher") 2>"$work/err" &
+        "${hide[@]}" "$launcher") 2>"$work/err" &
     pid=$!
     pids+=("$pid")
     if poll 10 exited; then

@@ -1,0 +1,201 @@
+# What the Linux program links in, so that it needs nothing but glibc:
+#
+# - SDL 2.26.5, built here from Debian 12's source package, static, with its
+#   window systems (X11 and its extensions, Wayland, xkbcommon, libdecor,
+#   cursors, EGL/GL) opened with dlopen when a window is made, and without
+#   audio, joysticks, haptics, sensors, HID, power, D-Bus, IBus or Fcitx;
+# - the picture decoders, Debian 12's own static libraries: libjpeg-turbo,
+#   libpng with zlib, giflib.
+#
+# All of it goes into one prefix per machine, THIRD_PARTY_PREFIX (default
+# build/third_party/<arch>), and is built again only when the sources, the
+# options or the compiler change (the key in <prefix>/third_party.key).
+# A cross build (CMAKE_TOOLCHAIN_FILE) passes its toolchain file to SDL's
+# build and takes the decoders of the target's Debian architecture.
+#
+# Defines the imported targets third_party::sdl2, third_party::jpeg,
+# third_party::png, third_party::zlib, third_party::gif and the variables
+# THIRD_PARTY_ARCH (x86_64 | aarch64) and THIRD_PARTY_MULTIARCH (the Debian
+# triplet, e.g. x86_64-linux-gnu).
+include_guard(GLOBAL)
+
+set(THIRD_PARTY_SDL_VERSION 2.26.5 CACHE INTERNAL "")
+set(THIRD_PARTY_SDL_DEBIAN_VERSION 2.26.5+dfsg-1 CACHE INTERNAL "")
+# The sums of the source package's two files, as its .dsc lists them.
+set(THIRD_PARTY_SDL_SOURCE_KEY
+    "b3f2c822151804125d08db94c65852f711c2e5df2145a59da120748dc32eb9c3;45a0454e18b1bea85960d090e691c39216442610e600a6aec7cc99de525f4158")
+
+# The Debian triplet of the machine the program is for: from the compiler,
+# so that a cross compiler names its own.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-multiarch OUTPUT_VARIABLE THIRD_PARTY_MULTIARCH
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _tp_rc)
+if(NOT _tp_rc EQUAL 0 OR THIRD_PARTY_MULTIARCH STREQUAL "")
+  message(FATAL_ERROR "third party: ${CMAKE_CXX_COMPILER} -print-multiarch gave no triplet")
+endif()
+string(REGEX REPLACE "-.*" "" THIRD_PARTY_ARCH "${THIRD_PARTY_MULTIARCH}")
+# Seen from every directory, whichever includes this file first.
+set(THIRD_PARTY_MULTIARCH "${THIRD_PARTY_MULTIARCH}" CACHE INTERNAL "")
+set(THIRD_PARTY_ARCH "${THIRD_PARTY_ARCH}" CACHE INTERNAL "")
+if(THIRD_PARTY_ARCH STREQUAL "x86_64")
+  set(_tp_debian_arch amd64)
+elseif(THIRD_PARTY_ARCH STREQUAL "aarch64")
+  set(_tp_debian_arch arm64)
+else()
+  message(FATAL_ERROR "third party: no build for ${THIRD_PARTY_MULTIARCH}")
+endif()
+
+set(THIRD_PARTY_PREFIX "${PROJECT_SOURCE_DIR}/build/third_party/${THIRD_PARTY_ARCH}" CACHE PATH
+    "Where SDL and the picture decoders are built and kept, one prefix per machine")
+set(_tp_work "${THIRD_PARTY_PREFIX}.work")
+set(_tp_downloads "${PROJECT_SOURCE_DIR}/build/third_party/downloads")
+
+# SDL's options: the video subsystem with X11 and Wayland loaded at run time,
+# the software renderer for X11 and the GL/GLES renderers SDL's Wayland
+# window needs for its frames (EGL and GL are dlopen'ed too); nothing else.
+set(_tp_sdl_options
+    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON -DSDL2_DISABLE_UNINSTALL=ON
+    -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF
+    -DSDL_LOCALE=OFF -DSDL_MISC=OFF
+    -DSDL_DBUS=OFF -DSDL_IBUS=OFF -DSDL_LIBSAMPLERATE=OFF -DSDL_RPATH=OFF -DSDL_CCACHE=OFF
+    -DSDL_X11=ON -DSDL_X11_SHARED=ON -DSDL_WAYLAND=ON -DSDL_WAYLAND_SHARED=ON
+    -DSDL_WAYLAND_LIBDECOR=ON -DSDL_WAYLAND_LIBDECOR_SHARED=ON -DSDL_WAYLAND_QT_TOUCH=OFF
+    -DSDL_KMSDRM=OFF -DSDL_RPI=OFF -DSDL_VIVANTE=OFF -DSDL_DIRECTFB=OFF -DSDL_VULKAN=OFF
+    -DSDL_OPENGL=ON -DSDL_OPENGLES=ON -DSDL_OFFSCREEN=ON -DSDL_DUMMYVIDEO=ON
+    -DSDL_RENDER=ON -DSDL_VIDEO=ON -DSDL_EVENTS=ON)
+# Each function and datum in a section of its own, so that the program's
+# link drops what it does not call; source paths made relative.
+set(_tp_sdl_c_flags "-ffunction-sections -fdata-sections -ffile-prefix-map=${_tp_work}/sdl-src=sdl-${THIRD_PARTY_SDL_VERSION}")
+
+# The decoders: Debian's static libraries of the target architecture.
+set(_tp_decoders
+    # package             library        headers (under /usr/include)
+    "libjpeg62-turbo-dev|libjpeg.a|jpeglib.h,jmorecfg.h,jerror.h,${THIRD_PARTY_MULTIARCH}/jconfig.h"
+    "libpng-dev|libpng16.a|libpng16/png.h,libpng16/pngconf.h,libpng16/pnglibconf.h"
+    "zlib1g-dev|libz.a|zlib.h,zconf.h"
+    "libgif-dev|libgif.a|gif_lib.h")
+
+# What makes the prefix what it is.
+set(_tp_toolchain_text "")
+if(CMAKE_TOOLCHAIN_FILE AND EXISTS "${CMAKE_TOOLCHAIN_FILE}")
+  file(READ "${CMAKE_TOOLCHAIN_FILE}" _tp_toolchain_text)
+endif()
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} --version OUTPUT_VARIABLE _tp_compiler_version)
+
+foreach(_tp_row IN LISTS _tp_decoders)
+  string(REPLACE "|" ";" _tp_fields "${_tp_row}")
+  list(GET _tp_fields 0 _tp_package)
+  execute_process(COMMAND dpkg-query -W -f=\${Version} ${_tp_package}:${_tp_debian_arch}
+                  OUTPUT_VARIABLE _tp_version RESULT_VARIABLE _tp_rc ERROR_QUIET)
+  if(NOT _tp_rc EQUAL 0 OR _tp_version STREQUAL "")
+    message(FATAL_ERROR "third party: ${_tp_package}:${_tp_debian_arch} is not installed (tools/install_deps.sh)")
+  endif()
+  string(REPLACE "-dev" "" _tp_name "${_tp_package}")
+  set(THIRD_PARTY_DEBIAN_VERSION_${_tp_name} "${_tp_version}" CACHE INTERNAL "")
+
+endforeach()
+string(SHA256 _tp_key "${THIRD_PARTY_SDL_SOURCE_KEY}|${_tp_sdl_options}|${_tp_sdl_c_flags}|${CMAKE_CXX_COMPILER}|${_tp_compiler_version}|${_tp_toolchain_text}")
+
+file(MAKE_DIRECTORY "${THIRD_PARTY_PREFIX}")
+# One configuration at a time builds the prefix (presets may share it).
+file(LOCK "${THIRD_PARTY_PREFIX}.lock" GUARD FILE TIMEOUT 3600)
+set(_tp_stamp "${THIRD_PARTY_PREFIX}/third_party.key")
+set(_tp_current "")
+if(EXISTS "${_tp_stamp}")
+  file(READ "${_tp_stamp}" _tp_current)
+endif()
+if(NOT _tp_current STREQUAL _tp_key OR NOT EXISTS "${THIRD_PARTY_PREFIX}/lib/libSDL2.a")
+  message(STATUS "third party: building SDL ${THIRD_PARTY_SDL_VERSION} into ${THIRD_PARTY_PREFIX}")
+  file(REMOVE_RECURSE "${THIRD_PARTY_PREFIX}/lib" "${THIRD_PARTY_PREFIX}/include" "${_tp_stamp}" "${_tp_work}")
+  execute_process(COMMAND bash "${PROJECT_SOURCE_DIR}/tools/third_party/fetch_sdl_source.sh"
+                          "${_tp_downloads}" "${_tp_work}/sdl-src"
+                  RESULT_VARIABLE _tp_rc)
+  if(NOT _tp_rc EQUAL 0)
+    message(FATAL_ERROR "third party: SDL's source could not be fetched")
+  endif()
+  set(_tp_cross "")
+  if(CMAKE_TOOLCHAIN_FILE)
+    set(_tp_cross "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}")
+  endif()
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -S "${_tp_work}/sdl-src" -B "${_tp_work}/sdl-build" -G "Unix Makefiles"
+            ${_tp_cross} -DCMAKE_BUILD_TYPE=MinSizeRel "-DCMAKE_C_FLAGS=${_tp_sdl_c_flags}"
+            "-DCMAKE_INSTALL_PREFIX=${THIRD_PARTY_PREFIX}" -DCMAKE_INSTALL_LIBDIR=lib ${_tp_sdl_options}
+    OUTPUT_FILE "${_tp_work}/sdl-configure.log" ERROR_FILE "${_tp_work}/sdl-configure.log"
+    RESULT_VARIABLE _tp_rc)
+  if(NOT _tp_rc EQUAL 0)
+    message(FATAL_ERROR "third party: SDL's configuration failed, see ${_tp_work}/sdl-configure.log")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} --build "${_tp_work}/sdl-build" -j2
+                  OUTPUT_FILE "${_tp_work}/sdl-build.log" ERROR_FILE "${_tp_work}/sdl-build.log"
+                  RESULT_VARIABLE _tp_rc)
+  if(_tp_rc EQUAL 0)
+    execute_process(COMMAND ${CMAKE_COMMAND} --install "${_tp_work}/sdl-build"
+                    OUTPUT_QUIET RESULT_VARIABLE _tp_rc)
+  endif()
+  if(NOT _tp_rc EQUAL 0)
+    message(FATAL_ERROR "third party: SDL's build failed, see ${_tp_work}/sdl-build.log")
+  endif()
+  # SDL's own licence travels with the prefix for the medium's notices.
+  file(MAKE_DIRECTORY "${THIRD_PARTY_PREFIX}/licenses")
+  file(COPY_FILE "${_tp_work}/sdl-src/LICENSE.txt" "${THIRD_PARTY_PREFIX}/licenses/SDL2.txt")
+
+  file(REMOVE_RECURSE "${_tp_work}/sdl-build")
+  file(WRITE "${_tp_stamp}" "${_tp_key}")
+endif()
+
+# The decoders, copied from the system on every configuration (they change
+# only with their Debian packages, whose versions are part of the key).
+file(MAKE_DIRECTORY "${THIRD_PARTY_PREFIX}/lib" "${THIRD_PARTY_PREFIX}/include/decoders")
+foreach(_tp_row IN LISTS _tp_decoders)
+  string(REPLACE "|" ";" _tp_fields "${_tp_row}")
+  list(GET _tp_fields 1 _tp_library)
+  list(GET _tp_fields 2 _tp_headers)
+  set(_tp_from "/usr/lib/${THIRD_PARTY_MULTIARCH}/${_tp_library}")
+  if(NOT EXISTS "${_tp_from}")
+    message(FATAL_ERROR "third party: ${_tp_from} is missing")
+  endif()
+  file(COPY_FILE "${_tp_from}" "${THIRD_PARTY_PREFIX}/lib/${_tp_library}" ONLY_IF_DIFFERENT)
+  string(REPLACE "," ";" _tp_headers "${_tp_headers}")
+  foreach(_tp_header IN LISTS _tp_headers)
+    get_filename_component(_tp_header_name "${_tp_header}" NAME)
+    file(COPY_FILE "/usr/include/${_tp_header}" "${THIRD_PARTY_PREFIX}/include/decoders/${_tp_header_name}"
+         ONLY_IF_DIFFERENT)
+  endforeach()
+endforeach()
+file(LOCK "${THIRD_PARTY_PREFIX}.lock" RELEASE)
+
+add_library(third_party::sdl2 STATIC IMPORTED GLOBAL)
+set_target_properties(third_party::sdl2 PROPERTIES
+  IMPORTED_LOCATION "${THIRD_PARTY_PREFIX}/lib/libSDL2.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${THIRD_PARTY_PREFIX}/include"
+  INTERFACE_LINK_LIBRARIES "m;${CMAKE_DL_LIBS};pthread")
+foreach(_tp_pair jpeg:jpeg png:png16 zlib:z gif:gif)
+  string(REPLACE ":" ";" _tp_pair "${_tp_pair}")
+  list(GET _tp_pair 0 _tp_target)
+  list(GET _tp_pair 1 _tp_name)
+  add_library(third_party::${_tp_target} STATIC IMPORTED GLOBAL)
+  set_target_properties(third_party::${_tp_target} PROPERTIES
+    IMPORTED_LOCATION "${THIRD_PARTY_PREFIX}/lib/lib${_tp_name}.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${THIRD_PARTY_PREFIX}/include/decoders")
+endforeach()
+set_property(TARGET third_party::png APPEND PROPERTY INTERFACE_LINK_LIBRARIES third_party::zlib m)
+
+# For the bill of materials.
+function(third_party_record_components target)
+  if(NOT COMMAND record_linked_component)
+    return()
+  endif()
+  record_linked_component(TARGET ${target} NAME SDL2 VERSION ${THIRD_PARTY_SDL_VERSION} LICENSE Zlib
+                          ORIGIN "Debian source package libsdl2 ${THIRD_PARTY_SDL_DEBIAN_VERSION}, built static")
+  record_linked_component(TARGET ${target} NAME libjpeg-turbo
+                          VERSION ${THIRD_PARTY_DEBIAN_VERSION_libjpeg62-turbo}
+                          LICENSE "IJG AND BSD-3-Clause AND Zlib"
+                          ORIGIN "Debian package libjpeg62-turbo-dev ${THIRD_PARTY_DEBIAN_VERSION_libjpeg62-turbo} (libjpeg.a)")
+  record_linked_component(TARGET ${target} NAME libpng VERSION ${THIRD_PARTY_DEBIAN_VERSION_libpng}
+                          LICENSE Libpng
+                          ORIGIN "Debian package libpng-dev ${THIRD_PARTY_DEBIAN_VERSION_libpng} (libpng16.a)")
+  record_linked_component(TARGET ${target} NAME zlib VERSION ${THIRD_PARTY_DEBIAN_VERSION_zlib1g}
+                          LICENSE Zlib ORIGIN "Debian package zlib1g-dev ${THIRD_PARTY_DEBIAN_VERSION_zlib1g} (libz.a)")
+  record_linked_component(TARGET ${target} NAME giflib VERSION ${THIRD_PARTY_DEBIAN_VERSION_libgif}
+                          LICENSE MIT ORIGIN "Debian package libgif-dev ${THIRD_PARTY_DEBIAN_VERSION_libgif} (libgif.a)")
+endfunction()
