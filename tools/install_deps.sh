@@ -24,12 +24,17 @@ if [ "${1:-test}" = test ]; then
   # The Linux program for 64-bit ARM: Debian's cross compiler, qemu-user to
   # run it, the arm64 C library and the X11 client libraries its window loads
   # at run time; the arm64 headers and pkg-config files of what it is
-  # compiled against (multiarch, read through aarch64-linux-gnu-pkg-config).
-  # The libsdl2 packages serve the program as long as it opens the system's SDL.
+  # compiled against (multiarch, read through aarch64-linux-gnu-pkg-config):
+  # SDL's window systems' headers and the decoders' static libraries. The
+  # system's arm64 SDL2 and SDL2_image are what its end-to-end test hides.
   want+=(g++-aarch64-linux-gnu qemu-user pkgconf:arm64 libc6:arm64 libx11-6:arm64 libxext6:arm64 libxcursor1:arm64
          libxi6:arm64 libxrandr2:arm64 libxfixes3:arm64 libxss1:arm64 libxkbcommon0:arm64
          libglib2.0-dev:arm64 libatk1.0-dev:arm64 libatk-bridge2.0-dev:arm64 libdbus-1-dev:arm64
-         libsdl2-dev:arm64 libsdl2-image-dev:arm64 libsdl2-2.0-0:arm64 libsdl2-image-2.0-0:arm64)
+         libx11-dev:arm64 libxext-dev:arm64 libxcursor-dev:arm64 libxi-dev:arm64 libxfixes-dev:arm64
+         libxrandr-dev:arm64 libxrender-dev:arm64 libxss-dev:arm64 libwayland-dev:arm64
+         libxkbcommon-dev:arm64 libdecor-0-dev:arm64 libegl-dev:arm64 libgl-dev:arm64 libgles-dev:arm64
+         libjpeg62-turbo-dev:arm64 libpng-dev:arm64 zlib1g-dev:arm64 libgif-dev:arm64
+         libsdl2-dev:arm64 libsdl2-2.0-0:arm64 libsdl2-image-2.0-0:arm64)
   # The medium's licences folder is made from these packages' copyright files.
   want+=(libjpeg62-turbo libpng16-16 libgif7 zlib1g gcc-12-base)
   want+=(file)  # the e2e tests tell the machine of each program by its header

@@ -190,6 +190,15 @@ else
     failed=$((failed + 1))
 fi
 
+# It loads on glibc 2.17 for aarch64 as the x86-64 program does on its own.
+if out=$(python3 "$repo/tests/linux/check_glibc_floor.py" "$ARM64_LAUNCHER" \
+             "$repo/tests/data/glibc-2.17/aarch64.symbols" 2>&1); then
+    echo "PASS glibc_2_17_floor"
+else
+    echo "FAIL glibc_2_17_floor: $out"
+    failed=$((failed + 1))
+fi
+
 arm64_case poster_same_pixels 1024x768 case_same_pixels away -
 arm64_case download_hover_same_pixels 1024x768 case_same_pixels 590 328
 # The 2x art, and the 1x art resampled to 150 % by the area filter.
