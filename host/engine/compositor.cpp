@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
 
 namespace host {
 
@@ -181,8 +183,18 @@ void compose(FormState& form, const FrameView& frame) {
 }
 
 void compose(FormState& form, Frame& frame) {
-    shown_client_size(form, frame.width, frame.height);
-    frame.argb.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
+    int width = 0;
+    int height = 0;
+    shown_client_size(form, width, height);
+    // More pixels than the process can address (a 32-bit program at a density
+    // no screen has) is memory it cannot have, like any other failed
+    // allocation; the frame keeps its last size and pixels until one fits.
+    const std::uint64_t count = static_cast<std::uint64_t>(std::max(width, 0)) *
+                                static_cast<std::uint64_t>(std::max(height, 0));
+    if (count > frame.argb.max_size()) throw std::bad_alloc();
+    frame.argb.resize(static_cast<std::size_t>(count));
+    frame.width = width;
+    frame.height = height;
     compose(form, FrameView{frame.argb.data(), frame.width, frame.height, frame.width});
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 
 #include "host/win32/dpi_awareness.h"
@@ -339,6 +340,18 @@ LRESULT CALLBACK Win32Backend::window_procedure(HWND hwnd, UINT message, WPARAM 
     return self->handle(hwnd, message, wparam, lparam);
 }
 
+void Win32Backend::recompose(HWND hwnd) {
+    // Inside a window message no exception may leave: a frame that does not
+    // fit in memory keeps the last one on the screen, and the form stays to
+    // be drawn, so the engine's next drawing reports the failure in its line.
+    try {
+        host::compose(toolkit().form(), frame_);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
 void Win32Backend::paint(HWND hwnd) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
@@ -427,10 +440,7 @@ LRESULT Win32Backend::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             // client area another size: the frame is composed at it.
             if (wparam != SIZE_MINIMIZED) {
                 in.client_resized(LOWORD(lparam), HIWORD(lparam));
-                if (!frame_.argb.empty() && toolkit().form().needs_redraw()) {
-                    host::compose(toolkit().form(), frame_);
-                    InvalidateRect(hwnd, nullptr, FALSE);
-                }
+                if (!frame_.argb.empty() && toolkit().form().needs_redraw()) recompose(hwnd);
             }
             return 0;
 
@@ -452,10 +462,7 @@ LRESULT Win32Backend::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             const RECT outer = outer_rect_at(suggested->left, suggested->top, width, height);
             SetWindowPos(hwnd, nullptr, outer.left, outer.top, outer.right - outer.left,
                          outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
-            if (toolkit().form().needs_redraw()) {
-                host::compose(toolkit().form(), frame_);
-                InvalidateRect(hwnd, nullptr, FALSE);
-            }
+            if (toolkit().form().needs_redraw()) recompose(hwnd);
             return 0;
         }
 

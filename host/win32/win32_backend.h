@@ -61,6 +61,7 @@ private:
                                              LPARAM lparam);
     LRESULT handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     void paint(HWND hwnd);
+    void recompose(HWND hwnd);  // the frame again after a size or density change
     void load_icons_and_cursors();
     RECT outer_rect_at(int left, int top, int client_width, int client_height) const;
 

@@ -1,6 +1,9 @@
 // The composed frame: what a person sees in the client area.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <new>
+
 #include "fakes/fake_toolkit.h"
 #include "launcher/window_description.h"
 
@@ -193,6 +196,23 @@ TEST(CompositionAtTheRealClientSize, ADensityChangeTakesTheDescribedSizeAgainUnt
     toolkit.resize_for_test(1480, 1000);
     host::compose(toolkit.form(), frame);
     EXPECT_EQ(frame.height, 1000);
+}
+
+// A client area of more pixels than the process can address (a 32-bit
+// program told 65535 x 65535) fails like an allocation, which the engine
+// reports in one line, and the frame keeps its last size and pixels.
+TEST(CompositionAtTheRealClientSize, AFrameLargerThanMemoryCanHoldFailsAsAnAllocationAndKeepsTheLastFrame) {
+    fakes::FakeToolkit toolkit(launcher::Form1_Description());
+    toolkit.Start(host::FormHandlers(toolkit.form().description()));
+    host::Frame frame;
+    host::compose(toolkit.form(), frame);
+    const std::vector<std::uint32_t> last = frame.argb;
+    toolkit.resize_for_test(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    EXPECT_THROW(host::compose(toolkit.form(), frame), std::bad_alloc);
+    EXPECT_EQ(frame.width, 740);
+    EXPECT_EQ(frame.height, 357);
+    EXPECT_EQ(frame.argb, last);
+    EXPECT_TRUE(toolkit.form().needs_redraw());
 }
 
 TEST(CompositionUndecoded, PicturesNotYetDecodedLeaveTheBackgroundColour) {
