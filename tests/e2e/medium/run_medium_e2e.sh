@@ -112,6 +112,9 @@ report licenses "$why"
 # --- a build folder without the aarch64 program still makes a medium ----------------
 partial=$WORK_ROOT/build-without-aarch64
 mkdir -p "$partial/win32" "$partial/linux" "$WORK_ROOT/uname-aarch64-only"
+# Each program with its build's listing of what is linked into it, which
+# the bills of materials are made from.
+for folder in win32 linux; do cp "$build/$folder/linked_components.json" "$partial/$folder/"; done
 cp "$build/win32/launcher.exe" "$partial/win32/"
 cp "$build/linux/launcher" "$partial/linux/"
 printf '#!/bin/sh\necho aarch64\n' >"$WORK_ROOT/uname-aarch64-only/uname"
