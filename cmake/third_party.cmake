@@ -91,6 +91,10 @@ foreach(_tp_row IN LISTS _tp_decoders)
   endif()
   string(REPLACE "-dev" "" _tp_name "${_tp_package}")
   set(THIRD_PARTY_DEBIAN_VERSION_${_tp_name} "${_tp_version}" CACHE INTERNAL "")
+  # The upstream version, for the bill: without Debian's epoch and revision.
+  string(REGEX REPLACE "^[0-9]+:" "" _tp_upstream "${_tp_version}")
+  string(REGEX REPLACE "-[^-]*$" "" _tp_upstream "${_tp_upstream}")
+  set(THIRD_PARTY_UPSTREAM_VERSION_${_tp_name} "${_tp_upstream}" CACHE INTERNAL "")
 
 endforeach()
 string(SHA256 _tp_key "${THIRD_PARTY_SDL_SOURCE_KEY}|${_tp_sdl_options}|${_tp_sdl_c_flags}|${CMAKE_CXX_COMPILER}|${_tp_compiler_version}|${_tp_toolchain_text}")
@@ -188,14 +192,14 @@ function(third_party_record_components target)
   record_linked_component(TARGET ${target} NAME SDL2 VERSION ${THIRD_PARTY_SDL_VERSION} LICENSE Zlib
                           ORIGIN "Debian source package libsdl2 ${THIRD_PARTY_SDL_DEBIAN_VERSION}, built static")
   record_linked_component(TARGET ${target} NAME libjpeg-turbo
-                          VERSION ${THIRD_PARTY_DEBIAN_VERSION_libjpeg62-turbo}
+                          VERSION ${THIRD_PARTY_UPSTREAM_VERSION_libjpeg62-turbo}
                           LICENSE "IJG AND BSD-3-Clause AND Zlib"
                           ORIGIN "Debian package libjpeg62-turbo-dev ${THIRD_PARTY_DEBIAN_VERSION_libjpeg62-turbo} (libjpeg.a)")
-  record_linked_component(TARGET ${target} NAME libpng VERSION ${THIRD_PARTY_DEBIAN_VERSION_libpng}
+  record_linked_component(TARGET ${target} NAME libpng VERSION ${THIRD_PARTY_UPSTREAM_VERSION_libpng}
                           LICENSE Libpng
                           ORIGIN "Debian package libpng-dev ${THIRD_PARTY_DEBIAN_VERSION_libpng} (libpng16.a)")
-  record_linked_component(TARGET ${target} NAME zlib VERSION ${THIRD_PARTY_DEBIAN_VERSION_zlib1g}
+  record_linked_component(TARGET ${target} NAME zlib VERSION ${THIRD_PARTY_UPSTREAM_VERSION_zlib1g}
                           LICENSE Zlib ORIGIN "Debian package zlib1g-dev ${THIRD_PARTY_DEBIAN_VERSION_zlib1g} (libz.a)")
-  record_linked_component(TARGET ${target} NAME giflib VERSION ${THIRD_PARTY_DEBIAN_VERSION_libgif}
+  record_linked_component(TARGET ${target} NAME giflib VERSION ${THIRD_PARTY_UPSTREAM_VERSION_libgif}
                           LICENSE MIT ORIGIN "Debian package libgif-dev ${THIRD_PARTY_DEBIAN_VERSION_libgif} (libgif.a)")
 endfunction()
