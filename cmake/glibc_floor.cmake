@@ -10,7 +10,10 @@
 # - unused sections dropped (--gc-sections), libraries named only when used
 #   (--as-needed), symbols stripped.
 #
-#   glibc_floor_link(TARGET)
+#   glibc_floor_link(TARGET [MATH_FROM_SDL])
+#
+# MATH_FROM_SDL: the target links SDL; the few libm functions its code and
+# libpng call come from SDL's math (host/linux/glibc_floor_math.cpp).
 #
 # tests/linux/check_glibc_floor.py checks the result (CTest linux_glibc_floor).
 include_guard(GLOBAL)
@@ -35,7 +38,7 @@ function(_glibc_floor_prepare)
   set(dir "${CMAKE_BINARY_DIR}/glibc-2.17-standins")
   file(SHA256 "${symbols}" symbols_hash)
   file(SHA256 "${PROJECT_SOURCE_DIR}/tools/glibc_floor/make_standins.py" generator_hash)
-  set(key "${symbols_hash}|${generator_hash}|${CMAKE_CXX_COMPILER}")
+  set(key "${symbols_hash}|${generator_hash}|${CMAKE_CXX_COMPILER}|no libm")
   set(stamp "${dir}/standins.key")
   set(current "")
   if(EXISTS "${stamp}")
@@ -66,7 +69,12 @@ function(_glibc_floor_prepare)
                     OUTPUT_VARIABLE nonshared OUTPUT_STRIP_TRAILING_WHITESPACE)
     file(WRITE "${dir}/libc.so"
          "GROUP ( ${dir}/libc.so.6 ${nonshared} AS_NEEDED ( ${dir}/${loader} ) )\n")
-    foreach(pair m:libm.so.6 dl:libdl.so.2 pthread:libpthread.so.0 rt:librt.so.1)
+    # No libm: -lm finds an empty archive, so nothing binds to libm.so.6 and
+    # it is never loaded (0.1 ms of every start); the program takes its math
+    # from SDL (host/linux/glibc_floor_math.cpp).
+    file(WRITE "${dir}/libm.so" "INPUT ( ${dir}/libnone.a )\n")
+    file(WRITE "${dir}/libnone.a" "!<arch>\n")
+    foreach(pair dl:libdl.so.2 pthread:libpthread.so.0 rt:librt.so.1)
       string(REPLACE ":" ";" pair "${pair}")
       list(GET pair 0 short)
       list(GET pair 1 soname)
@@ -85,6 +93,9 @@ function(glibc_floor_link target)
   endif()
   _glibc_floor_prepare()
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:glibc_floor_bridges>)
+  if("MATH_FROM_SDL" IN_LIST ARGN)
+    target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/host/linux/glibc_floor_math.cpp")
+  endif()
   target_link_options(${target} PRIVATE
     # Searched before the system's libraries for every -l.
     "-L${GLIBC_FLOOR_STANDINS}"

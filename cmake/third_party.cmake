@@ -61,7 +61,10 @@ set(_tp_sdl_options
     -DSDL_WAYLAND_LIBDECOR=ON -DSDL_WAYLAND_LIBDECOR_SHARED=ON -DSDL_WAYLAND_QT_TOUCH=OFF
     -DSDL_KMSDRM=OFF -DSDL_RPI=OFF -DSDL_VIVANTE=OFF -DSDL_DIRECTFB=OFF -DSDL_VULKAN=OFF
     -DSDL_OPENGL=ON -DSDL_OPENGLES=ON -DSDL_OFFSCREEN=ON -DSDL_DUMMYVIDEO=ON
-    -DSDL_RENDER=ON -DSDL_VIDEO=ON -DSDL_EVENTS=ON)
+    -DSDL_RENDER=ON -DSDL_VIDEO=ON -DSDL_EVENTS=ON
+    # SDL's own math (src/libm) rather than libm's: libm.so.6 is a library of
+    # its own to map and relocate before main, 0.1 ms of every start here.
+    -DHAVE_LIBM=OFF)
 # Each function and datum in a section of its own, so that the program's
 # link drops what it does not call; source paths made relative.
 set(_tp_sdl_c_flags "-ffunction-sections -fdata-sections -ffile-prefix-map=${_tp_work}/sdl-src=sdl-${THIRD_PARTY_SDL_VERSION}")

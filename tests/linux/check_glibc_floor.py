@@ -3,10 +3,11 @@
 and version needs with readelf and compares them with the list of what glibc
 2.17 exports (tests/data/glibc-2.17/<arch>.symbols).
 
-    check_glibc_floor.py PROGRAM SYMBOLS [--readelf READELF]
+    check_glibc_floor.py PROGRAM SYMBOLS [--readelf READELF] [--without LIBRARY]...
 
 Fails, naming each offence, on:
-- a needed library that is not one of the list's libraries;
+- a needed library that is not one of the list's libraries, or one named
+  by --without (glibc's, but costly to load at every start: libm.so.6);
 - a version needed from a library that the library does not define in 2.17;
 - an imported symbol whose version is not exported under that name by the
   library the version is needed from (e.g. dlopen@GLIBC_2.34 from libc);
@@ -52,6 +53,7 @@ def main():
     parser.add_argument("program")
     parser.add_argument("symbols")
     parser.add_argument("--readelf", default="readelf")
+    parser.add_argument("--without", action="append", default=[])
     options = parser.parse_args()
     exports, versions = load_list(options.symbols)
     loaders = [name for name in exports if name.startswith("ld-")]
@@ -62,6 +64,8 @@ def main():
     for library in needed:
         if library not in exports:
             offences.append("needs %s, which is not one of glibc 2.17's libraries" % library)
+        elif library in options.without:
+            offences.append("needs %s, which it must do without (loading it slows every start)" % library)
 
     headers = readelf(options.readelf, "-l", options.program)
     interpreter = re.search(r"Requesting program interpreter: ([^\]]+)\]", headers)

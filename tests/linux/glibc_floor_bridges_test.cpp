@@ -10,6 +10,7 @@
 #include <errno.h>
 
 #include <cerrno>
+#include <cmath>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -108,5 +109,16 @@ int main(int argc, char** argv) {
     // A string long enough to leave the small-string buffer: the allocator.
     std::string text(1000, 'x');
     expect(text.size() == 1000, "the C++ runtime allocates");
+    // The math that stands in for libm's (SDL's): volatile operands, so that
+    // the compiler cannot work the answers out itself.
+    volatile double two_and_a_half = 2.5, minus_half = -0.5, gamma = 0.45455, base = 0.5;
+    volatile float minus_two_and_a_half = -2.5f, just_below_half = 0.49999997f, large = 1.0e9f;
+    expect(std::floor(two_and_a_half) == 2.0 && std::floor(minus_half) == -1.0, "floor rounds down");
+    const double powered = std::pow(base, gamma);
+    expect(std::fabs(powered - 0.72974) < 1e-4 && std::pow(two_and_a_half, 2.0) == 6.25,
+           "pow of a gamma and of a square");
+    expect(std::lround(static_cast<float>(two_and_a_half)) == 3 && lroundf(minus_two_and_a_half) == -3 &&
+               lroundf(just_below_half) == 0 && lroundf(large) == 1000000000L,
+           "lroundf rounds halves away from zero");
     return failures;
 }

@@ -85,7 +85,11 @@ def main():
                 if kind == "F":
                     lines += [".text"]
                 else:
-                    lines += [".data"]
+                    # Aligned as glibc aligns its data: the linker gives a
+                    # copy relocation no more alignment than the definition's
+                    # address has, and libc stores to some of these with
+                    # 16-byte aligned instructions (tzname in tzset).
+                    lines += [".data", ".balign 16"]
                 labels = []
                 for exported, scope in names:
                     name = "standin_%d" % label
