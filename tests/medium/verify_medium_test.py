@@ -57,7 +57,8 @@ def lay_out(medium, keys=None):
 
 
 def sign(medium, keys):
-    env = dict(os.environ, MEDIUM_SIGN_SSH_KEY=os.path.join(keys, "publisher"))
+    env = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
+    env["MEDIUM_SIGN_SSH_KEY"] = os.path.join(keys, "publisher")
     subprocess.run(["bash", os.path.join(TOOLS, "sign.sh"), "detached", os.path.join(medium, "SHA256SUMS")],
                    check=True, capture_output=True, env=env)
 
@@ -105,6 +106,9 @@ CASES = [
     ("SHA256SUMS.sig a FIFO", True,
      lambda m: (os.remove(at(m, "SHA256SUMS.sig")), os.mkfifo(at(m, "SHA256SUMS.sig"))),
      "SHA256SUMS.sig is a FIFO"),
+    ("SHA256SUMS changed after signing", True,
+     lambda m: list_also(m, "readme.txt", readme_digest(m)),
+     "SHA256SUMS.sig is not a valid signature of SHA256SUMS by a key in SIGNERS"),
     ("a listed link to /dev/zero", False,
      lambda m: (os.symlink("/dev/zero", at(m, "zero")), list_also(m, "zero")), "zero is a link to '/dev/zero'"),
     ("a listed link to a file on the medium, with its hash", False,
@@ -165,6 +169,7 @@ with tempfile.TemporaryDirectory() as root:
         if status is None:
             check(name, False, out)
         else:
+            said = said.replace("SIGNERS", signers)
             check(name, status == 1 and any(said in line for line in lines)
                   and all(line.startswith("verify_medium: ") for line in lines),
                   "status %s, wanted a line with %r, and only verify_medium's lines, in:\n%s"

@@ -95,7 +95,10 @@ def scan(medium, problems):
                 kind = next((k for test, k in KINDS if test(mode)), "not a file")
                 target = ""
                 if stat.S_ISLNK(mode):
-                    target = " to %s" % ascii(os.readlink(entry.path))
+                    try:
+                        target = " to %s" % ascii(os.readlink(entry.path))
+                    except OSError:
+                        pass
                 problems.append("%s is %s%s: a medium holds only files and folders"
                                 % (shown(name), kind, target))
     return files, folders, others
@@ -117,7 +120,7 @@ def read_sums(medium, files, others, problems):
 
 
 def check_sums(medium, files, folders, others, sums, problems):
-    """The hashes SHA256SUMS lists, by path."""
+    """Every file listed with its hash, and every file and folder listed."""
     listed = {}
     for number, raw in enumerate((sums or b"").splitlines(), 1):
         try:
@@ -132,11 +135,12 @@ def check_sums(medium, files, folders, others, sums, problems):
         digest, name = match.groups()
         parts = name.split("/")
         if name.startswith("/") or ".." in parts or name in listed:
-            problems.append("%s line %d: path %s is outside the medium or repeated" % (SUMS, number, ascii(name)))
+            problems.append("%s line %d: path %s is outside the medium or repeated"
+                            % (SUMS, number, ascii(name)))
             continue
         listed[name] = digest
     if sums is None:
-        return listed
+        return
     present = files - {SUMS, SIGNATURE}
     for name in sorted(present - set(listed)):
         problems.append("%s is on the medium but not in %s" % (shown(name), SUMS))
@@ -156,7 +160,6 @@ def check_sums(medium, files, folders, others, sums, problems):
             continue
         if not same:
             problems.append("%s does not have the SHA-256 that %s lists" % (shown(name), SUMS))
-    return listed
 
 
 def check_signature(medium, files, others, sums, allowed_signers, problems):
