@@ -25,8 +25,9 @@ named like the library (libSDL2.a: SDL2). A recorded component the program
 took nothing from is left out; a file no component claims becomes a
 component of unknown version and licence, and is reported.
 
-SOURCE_DATE_EPOCH sets the documents' time stamp; the serial number is
-derived from the program's hash, so the same medium gives the same documents.
+SOURCE_DATE_EPOCH (whole seconds; another value is refused in one line) sets
+the documents' time stamp; the serial number is derived from the program's
+hash, so the same medium gives the same documents.
 """
 import hashlib
 import json
@@ -286,12 +287,22 @@ def programs_on(medium):
                 yield os.path.relpath(path, medium).replace(os.sep, "/"), data, kind
 
 
+# As tools/medium/epoch.sh: the form `date +%s` prints, up to the end of year 9999.
+EPOCH = re.compile(r"0|[1-9][0-9]{0,11}")
+LAST_EPOCH = 253402300799
+
+
 def main(argv):
+    value = os.environ.get("SOURCE_DATE_EPOCH") or "0"
+    if not EPOCH.fullmatch(value) or int(value) > LAST_EPOCH:
+        print("bom: SOURCE_DATE_EPOCH must be a whole number of seconds since 1970 (0 to %d), not %s"
+              % (LAST_EPOCH, ascii(value)), file=sys.stderr)
+        return 1
+    epoch = int(value)
     if len(argv) < 3:
         print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
         return 2
     medium, listings = argv[1], argv[2:]
-    epoch = int(os.environ.get("SOURCE_DATE_EPOCH") or 0)
     builds = read_builds(listings)
     written, problems, warnings = 0, [], []
     for relative, data, (system, processor) in programs_on(medium):

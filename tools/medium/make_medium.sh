@@ -19,13 +19,25 @@
 # (checksums.sh), SHA256SUMS.sig and BUILD/medium.iso.sig when
 # MEDIUM_SIGN_SSH_KEY is set. Every date on the medium and in the image is
 # SOURCE_DATE_EPOCH, by default the last commit's time, so the same commit
-# gives the same image.
+# gives the same image; a value that is not a whole number of seconds is
+# refused in one line before anything is made. The previous run's medium,
+# image and signatures are removed first, so a failed run leaves none.
 set -euo pipefail
 
 repo=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
 build=${2:-$repo/build}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
+medium=$build/medium
+# A run that fails leaves no image, medium or signature of an earlier run
+# that would still verify.
+rm -rf "$medium" "$build/medium.iso" "$build/medium.iso.sha256" "$build/medium.iso.sig"
+source "$repo/tools/medium/epoch.sh"
+check_epoch make_medium
+if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
+    SOURCE_DATE_EPOCH=$(git -C "$repo" log -1 --format=%ct 2>/dev/null) || SOURCE_DATE_EPOCH=0
+fi
+export SOURCE_DATE_EPOCH
 exe=$build/win32/launcher.exe
 program=$build/linux/launcher
 arm64_program=$build/linux-arm64/launcher
@@ -43,8 +55,6 @@ if [[ ! -f $arm64_program ]] && command -v aarch64-linux-gnu-g++ >/dev/null; the
     (cd "$repo" && cmake --preset linux-arm64 >/dev/null && cmake --build --preset linux-arm64)
 fi
 
-medium=$build/medium
-rm -rf "$medium"
 mkdir -p "$medium/Lumar"
 cp "$exe" "$medium/launcher.exe"
 # Windows reads autorun.inf in either line ending; write CR LF as it expects.
@@ -68,10 +78,6 @@ while read -r kind _ one two _; do
 done < <(sed 's/#.*//' "$repo/art/catalog.txt")
 
 # --- Publishing: signatures, bills of materials, checksums, fixed dates ---------
-if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
-    SOURCE_DATE_EPOCH=$(git -C "$repo" log -1 --format=%ct 2>/dev/null) || SOURCE_DATE_EPOCH=0
-fi
-export SOURCE_DATE_EPOCH
 bash "$repo/tools/medium/sign.sh" programs "$medium"
 python3 "$repo/tools/medium/bom.py" "$medium" "$build"/*/linked_components.json
 bash "$repo/tools/medium/checksums.sh" "$medium"
@@ -100,10 +106,10 @@ else
 fi
 if ! out=$("${mkiso[@]}" -quiet -J -r -V HWG2009 "${fixed[@]}" -o "$build/medium.iso" "$medium" 2>&1); then
     echo "$out" >&2
+    rm -f "$build/medium.iso"
     exit 1
 fi
 (cd "$build" && sha256sum medium.iso > medium.iso.sha256)
-rm -f "$build/medium.iso.sig"
 [[ -z ${MEDIUM_SIGN_SSH_KEY:-} ]] || bash "$repo/tools/medium/sign.sh" detached "$build/medium.iso"
 
 echo "make_medium: $medium and $build/medium.iso"

@@ -20,6 +20,8 @@
 set -euo pipefail
 
 readonly namespace=halvex-web-guard-2009-medium
+source "$(dirname "${BASH_SOURCE[0]}")/epoch.sh"
+check_epoch sign
 epoch=${SOURCE_DATE_EPOCH:-0}
 
 # is_pe FILE: an MZ header pointing at a PE signature.
