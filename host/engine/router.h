@@ -22,12 +22,13 @@
 //   Shift+Tab cycle through the controls in Tab order that are visible and
 //   in view in the client area. A focused control that leaves the client
 //   area keeps the focus; keys act on nothing while it is out of view, and
-//   Tab moves on to the next control in view. Space on a focused check box toggles it as a
-//   click does (on the key's release, as Windows does). Space or Enter on a
-//   focused picture button presses it: MouseDown with the left button while
-//   the key is down, then MouseUp and Click on its release, so a key runs the
-//   same handlers as a left click. Escape closes the form as its close box
-//   does. The focus rectangle shows from the first key press on;
+//   Tab moves on to the next control in view. Space on a focused check box
+//   toggles it as a click does (on the key's release, as Windows does).
+//   Space or Enter on a focused picture button presses it: MouseDown with
+//   the left button while the key is down, then MouseUp and Click on its
+//   release, so a key runs the same handlers as a left click. Escape closes
+//   the form as its close box does. The focus rectangle shows from the first
+//   key press on;
 // - hidden controls take nothing, and nothing reaches a closed window.
 #pragma once
 
