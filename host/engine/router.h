@@ -21,8 +21,9 @@
 // - the keyboard: focus starts on the first control in Tab order; Tab and
 //   Shift+Tab cycle through the controls in Tab order that are visible and
 //   in view in the client area. A focused control that leaves the client
-//   area keeps the focus; keys act on nothing while it is out of view, and
-//   Tab moves on to the next control in view. Space on a focused check box
+//   area keeps the focus; Space and Enter act on nothing while it is out of
+//   view (Escape, the form's key, still closes it), and Tab moves on to the
+//   next control in view. Space on a focused check box
 //   toggles it as a click does (on the key's release, as Windows does).
 //   Space or Enter on a focused picture button presses it: MouseDown with
 //   the left button while the key is down, then MouseUp and Click on its
