@@ -114,9 +114,12 @@ TEST(KeyboardInAResizedWindow, AControlOutOfViewKeepsTheFocusAndTakesNoKey) {
         Keys keys_after;
         Log log;
         std::int16_t box_value;
+        bool closed = false;
     } cases[] = {
         {"shrunk and restored: Space ticks the box", 0, {}, "Check1", true, {{Key::Space, 0}},
          {"Check1_Click value 1"}, 1},
+        {"Escape while the box is out of view still closes the form", 0, {}, "Check1", false, {{Key::Escape, 0}},
+         {}, 0, true},
         {"Space while the box is out of view does nothing", 0, {{Key::Space, 0}}, "Check1", false, {}, {}, 0},
         {"Enter while Download is out of view does nothing", 1, {{Key::Enter, 0}}, "Image1", false, {}, {}, 0},
         {"Tab goes on to the next control in view", 0, {{Key::Tab, 0}}, "Image2", false, {}, {}, 0},
@@ -144,6 +147,7 @@ TEST(KeyboardInAResizedWindow, AControlOutOfViewKeepsTheFocusAndTakesNoKey) {
         for (const auto& [key, mask] : c.keys_after) fakes::Tap_Key(router, key, mask);
         EXPECT_EQ(events.log, c.log);
         EXPECT_EQ(toolkit.control("Check1").Value(), c.box_value);
+        EXPECT_EQ(toolkit.form().closed(), c.closed);
     }
 }
 
