@@ -38,10 +38,11 @@ std::vector<AccessibleNode> Accessible_Children(const FormState& form, const Rou
         AccessibleNode node;
         node.name = d.accessible_name;
         node.role = d.role;
-        node.left = to_pixels(c->Left(), form.twips_per_pixel_x());
-        node.top = to_pixels(c->Top(), form.twips_per_pixel_y());
-        node.width = to_pixels(c->Left() + c->Width(), form.twips_per_pixel_x()) - node.left;
-        node.height = to_pixels(c->Top() + c->Height(), form.twips_per_pixel_y()) - node.top;
+        const PixelRect r = pixel_rect(form, *c);
+        node.left = r.left;
+        node.top = r.top;
+        node.width = r.right - r.left;
+        node.height = r.bottom - r.top;
         node.focusable = true;
         node.focused = form.focus() == c->index();
         node.checkable = c->kind() == ControlKind::CheckBox;

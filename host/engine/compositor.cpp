@@ -72,24 +72,16 @@ void draw_pixels(const FrameView& frame, const Picture& picture, int left, int t
 void draw(const FrameView& frame, const FormState& form, const Picture& picture, float left_twips,
           float top_twips) {
     if (picture.argb.empty() || picture.scale <= 0) return;
-    const float tx = form.twips_per_pixel_x();
-    const float ty = form.twips_per_pixel_y();
     const float twips_per_art_pixel = kTwipsPerPixelAt96Dpi / static_cast<float>(picture.scale);
-    const int left = to_pixels(left_twips, tx);
-    const int top = to_pixels(top_twips, ty);
-    const int width = to_pixels(left_twips + static_cast<float>(picture.width) * twips_per_art_pixel, tx) - left;
-    const int height = to_pixels(top_twips + static_cast<float>(picture.height) * twips_per_art_pixel, ty) - top;
-    draw_pixels(frame, Picture_At(picture, width, height), left, top);
+    const PixelRect r = pixel_rect(form, left_twips, top_twips, static_cast<float>(picture.width) * twips_per_art_pixel,
+                                   static_cast<float>(picture.height) * twips_per_art_pixel);
+    draw_pixels(frame, Picture_At(picture, r.right - r.left, r.bottom - r.top), r.left, r.top);
 }
 
 // A flat box on its ground, ticked for 1, grayed for 2.
 void draw_check_box(const FrameView& frame, const FormState& form, const Control& box) {
     const float tx = form.twips_per_pixel_x();
-    const float ty = form.twips_per_pixel_y();
-    const int left = to_pixels(box.Left(), tx);
-    const int top = to_pixels(box.Top(), ty);
-    const int right = to_pixels(box.Left() + box.Width(), tx);
-    const int bottom = to_pixels(box.Top() + box.Height(), ty);
+    const auto [left, top, right, bottom] = pixel_rect(form, box);
     fill(frame, left, top, right, bottom, kOpaque | form.description().check_ground_colour);
 
     // The box is 13 pixels at 96 dpi and grows with the density.
@@ -119,12 +111,11 @@ void draw_check_box(const FrameView& frame, const FormState& form, const Control
 // A dotted rectangle one pixel outside the control, as Windows draws a
 // focus rectangle; black and white dots so that it shows on any art.
 void draw_focus_rectangle(const FrameView& frame, const FormState& form, const Control& c) {
-    const float tx = form.twips_per_pixel_x();
-    const float ty = form.twips_per_pixel_y();
-    const int left = to_pixels(c.Left(), tx) - 1;
-    const int top = to_pixels(c.Top(), ty) - 1;
-    const int right = to_pixels(c.Left() + c.Width(), tx);
-    const int bottom = to_pixels(c.Top() + c.Height(), ty);
+    const PixelRect r = pixel_rect(form, c);
+    const int left = r.left - 1;
+    const int top = r.top - 1;
+    const int right = r.right;
+    const int bottom = r.bottom;
     auto dot = [&](int x, int y) { put(frame, x, y, ((x + y) & 1) ? 0xFFFFFFFFu : 0xFF000000u); };
     for (int x = left; x <= right; ++x) {
         dot(x, top);
@@ -140,6 +131,16 @@ void draw_focus_rectangle(const FrameView& frame, const FormState& form, const C
 
 int to_pixels(float twips, float twips_per_pixel) {
     return static_cast<int>(std::lround(twips / twips_per_pixel));
+}
+
+PixelRect pixel_rect(const FormState& form, float left, float top, float width, float height) {
+    const float tx = form.twips_per_pixel_x();
+    const float ty = form.twips_per_pixel_y();
+    return PixelRect{to_pixels(left, tx), to_pixels(top, ty), to_pixels(left + width, tx), to_pixels(top + height, ty)};
+}
+
+PixelRect pixel_rect(const FormState& form, const Control& control) {
+    return pixel_rect(form, control.Left(), control.Top(), control.Width(), control.Height());
 }
 
 void client_size(const FormState& form, int& width, int& height) {

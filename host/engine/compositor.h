@@ -35,6 +35,18 @@ struct FrameView {
 // Twips to the nearest pixel.
 int to_pixels(float twips, float twips_per_pixel);
 
+// The pixels a rectangle of twips is drawn on: columns left..right-1 and rows
+// top..bottom-1, each edge rounded to the nearest pixel. Drawing and hit
+// tests both take a control's pixels from here, so that a control reacts
+// over exactly the pixels it shows on, at every density.
+struct PixelRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+PixelRect pixel_rect(const FormState& form, float left, float top, float width, float height);
+// A control's pixels at its place now.
+PixelRect pixel_rect(const FormState& form, const Control& control);
+
 // The client area's described size in pixels at the form's density: the
 // size the window is opened at.
 void client_size(const FormState& form, int& width, int& height);

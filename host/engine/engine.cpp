@@ -163,8 +163,8 @@ void Engine::density_changed(float twips_per_pixel) {
 
 void Engine::client_resized(int width, int height) {
     form_.set_shown_size(width, height);
-    // A control that left the client area can no longer keep the focus; one
-    // that came into it can now take it.
+    // A control that left the client area keeps the focus (the user chose
+    // it); when none has it, one that came into view takes it.
     if (router_) router_->settle_focus();
 }
 
@@ -204,9 +204,10 @@ bool Engine::Present(std::string& error) {
     try {
         return backend_.Present(form_, error);
     } catch (const std::bad_alloc&) {
+        // The frame that was tried: as large as the window is now.
         int width = 0;
         int height = 0;
-        client_size(form_, width, height);
+        shown_client_size(form_, width, height);
         error = "no memory for a frame of " + std::to_string(width) + "x" + std::to_string(height) + " pixels";
         return false;
     }

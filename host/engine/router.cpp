@@ -16,10 +16,6 @@ const Control* Router::hit(int x, int y, const Capture* capture) const {
     // Only what shows is hit: a control reaching past the client area takes
     // no pixel outside it.
     if (!in_client_area(x, y)) return nullptr;
-    // A pixel belongs to a control when the pixel's top left corner lies in
-    // the control's rectangle of twips.
-    const float tx = static_cast<float>(x) * form_.twips_per_pixel_x();
-    const float ty = static_cast<float>(y) * form_.twips_per_pixel_y();
     const auto& controls = form_.controls();
     // Later controls lie above earlier ones.
     for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
@@ -28,7 +24,8 @@ const Control* Router::hit(int x, int y, const Capture* capture) const {
         const bool pressed = capture != nullptr && capture->control == &c;
         const float left = pressed ? capture->pressed_left : c.Left();
         const float top = pressed ? capture->pressed_top : c.Top();
-        if (tx >= left && tx < left + c.Width() && ty >= top && ty < top + c.Height()) return &c;
+        // The pixels it is drawn on, as the compositor rounds them.
+        if (pixel_rect(form_, left, top, c.Width(), c.Height()).contains(x, y)) return &c;
     }
     return nullptr;
 }
@@ -90,9 +87,11 @@ void Router::button_released(std::int16_t button, int x, int y, std::int16_t shi
     // belongs to nobody here: it neither lifts a button nor runs an action.
     if (!capture_ || (capture_->held & button) == 0) return;
     const Control* target = capture_->control;
-    // A click is a left press and release on the same control, taken where
-    // it was pressed: the press offset moves it under a pointer that stays.
-    const bool click = button == kLeftButton && target != nullptr && hit(x, y, &*capture_) == target;
+    // A click is a left press and release on the same control: on a pixel it
+    // covered when pressed (the press offset moves it from under a pointer
+    // that stays) or one it covers now, sunk, as the user sees it.
+    const bool click = button == kLeftButton && target != nullptr &&
+                       (hit(x, y, &*capture_) == target || hit(x, y, nullptr) == target);
     capture_->held = static_cast<std::int16_t>(capture_->held & ~button);
     if (capture_->held == 0) capture_.reset();
     if (target == nullptr) return;
@@ -105,14 +104,17 @@ void Router::button_released(std::int16_t button, int x, int y, std::int16_t shi
         handlers.Click();
 }
 
+bool Router::can_hold_focus(const Control& control) const {
+    return form_.description().controls[control.index()].tab_order >= 0 && control.Visible();
+}
+
 bool Router::reachable(const Control& control) const {
-    const ControlDescription& d = form_.description().controls[control.index()];
+    if (!can_hold_focus(control)) return false;
+    // In view: drawn on at least one pixel of the client area.
     int width = 0, height = 0;
     shown_client_size(form_, width, height);
-    return d.tab_order >= 0 && control.Visible() &&
-           control.Left() < static_cast<float>(width) * form_.twips_per_pixel_x() &&
-           control.Top() < static_cast<float>(height) * form_.twips_per_pixel_y() &&
-           control.Left() + control.Width() > 0 && control.Top() + control.Height() > 0;
+    const PixelRect r = pixel_rect(form_, control);
+    return r.left < width && r.top < height && r.right > 0 && r.bottom > 0 && r.left < r.right && r.top < r.bottom;
 }
 
 void Router::set_focus(std::optional<std::size_t> control) {
@@ -126,7 +128,8 @@ void Router::focus(std::size_t control) {
 }
 
 void Router::settle_focus() {
-    if (form_.focus() && reachable(form_.control(*form_.focus()))) return;
+    // The focus is the user's choice: a control out of view keeps it.
+    if (form_.focus() && can_hold_focus(form_.control(*form_.focus()))) return;
     std::optional<std::size_t> first;
     int lowest = 0;
     for (const Control& c : form_.controls()) {
@@ -178,7 +181,8 @@ void Router::key_pressed(Key key, std::int16_t shift) {
         case Key::Other: return;
     }
     settle_focus();
-    if (!form_.focus()) return;
+    // A focused control out of view takes no key.
+    if (!form_.focus() || !reachable(form_.control(*form_.focus()))) return;
     Control& control = form_.control(*form_.focus());
     if (control.kind() == ControlKind::CheckBox) {
         // A check box toggles on the key's release; Enter is not its key.

@@ -10,19 +10,26 @@
 //   pointer is, until no button is held any more: every release reaches the
 //   control whose press it ends, and a release whose press the window never
 //   saw reaches nobody;
+// - a control takes exactly the pixels it is drawn on (compositor.h's
+//   pixel_rect);
 // - a left press and release on the same control give MouseDown, MouseUp,
-//   then Click. The release is hit-tested against the pressed control where
-//   it was when pressed, so that its MouseDown moving it (the press offset)
-//   cannot take the pointer off it;
+//   then Click. The release counts on any pixel the pressed control covered
+//   when pressed or covers now, so that its MouseDown moving it (the press
+//   offset) can neither take the pointer off it nor leave a pixel it is
+//   drawn on that does not click;
 // - a click on a check box changes its Value first, then calls its Click;
 // - the keyboard: focus starts on the first control in Tab order; Tab and
 //   Shift+Tab cycle through the controls in Tab order that are visible and
-//   inside the client area. Space on a focused check box toggles it as a
-//   click does (on the key's release, as Windows does). Space or Enter on a
-//   focused picture button presses it: MouseDown with the left button while
-//   the key is down, then MouseUp and Click on its release, so a key runs the
-//   same handlers as a left click. Escape closes the form as its close box
-//   does. The focus rectangle shows from the first key press on;
+//   in view in the client area. A focused control that leaves the client
+//   area keeps the focus; Space and Enter act on nothing while it is out of
+//   view (Escape, the form's key, still closes it), and Tab moves on to the
+//   next control in view. Space on a focused check box
+//   toggles it as a click does (on the key's release, as Windows does).
+//   Space or Enter on a focused picture button presses it: MouseDown with
+//   the left button while the key is down, then MouseUp and Click on its
+//   release, so a key runs the same handlers as a left click. Escape closes
+//   the form as its close box does. The focus rectangle shows from the first
+//   key press on;
 // - hidden controls take nothing, and nothing reaches a closed window.
 #pragma once
 
@@ -47,8 +54,9 @@ public:
     void key_pressed(Key key, std::int16_t shift);
     void key_released(Key key, std::int16_t shift);
 
-    // Puts the focus on the first control in Tab order when none that can
-    // take it has it (at start, and after the focused control went away).
+    // Puts the focus on the first control in view in Tab order when none
+    // that can hold it has it (at start, and after the focused control was
+    // hidden). A control that only left the client area keeps the focus.
     void settle_focus();
     // Gives the focus to a reachable control (assistive technology asked).
     void focus(std::size_t control);
@@ -67,8 +75,8 @@ public:
     Cursor cursor_at(int x, int y) const;
 
     bool has_capture() const { return capture_.has_value(); }
-    // A control the keyboard can reach now: in Tab order, visible, and in the
-    // client area.
+    // A control the keyboard can reach now: in Tab order, visible, and drawn
+    // on at least one pixel of the client area.
     bool reachable(const Control& control) const;
 
 private:
@@ -80,6 +88,8 @@ private:
     };
 
     bool in_client_area(int x, int y) const;
+    // In Tab order and visible: it keeps the focus, in view or not.
+    bool can_hold_focus(const Control& control) const;
     // control_at, with the control of `capture` taken where it was pressed.
     const Control* hit(int x, int y, const Capture* capture) const;
 

@@ -20,6 +20,7 @@
 #include "host/linux/report_line.h"
 #include "host/linux/title_bar_boxes.h"
 #include "host/linux/wayland_seat.h"
+#include "host/linux/x11_button_event.h"
 #include "host/engine/picture_limits.h"
 
 namespace linux_host {
@@ -150,6 +151,9 @@ bool LinuxBackend::Open_Display() {
         return false;
     }
     wayland_ = name == "wayland";
+    // The X events behind button events, for their own positions (see
+    // x11_button_event.h).
+    if (name == "x11") sdl_.SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     display_open_ = true;
     display_failed_ = false;
     return true;
@@ -439,16 +443,33 @@ void LinuxBackend::Handle(const SDL_Event& event) {
             in.pointer_moved(Pixels(event.motion.x), Pixels(event.motion.y), Buttons_Held(event.motion.state),
                              Shift_State(sdl_.SDL_GetModState()));
             break;
+        case SDL_SYSWMEVENT: {
+            X11_Button_Event x11{};
+            if (X11_Button_Event_Of(event.syswm, x11))
+                x11_button_ = x11;
+            else
+                x11_button_.reset();
+            break;
+        }
         case SDL_MOUSEBUTTONDOWN:
-            if (const std::int16_t button = Button_Of(event.button.button))
-                in.button_pressed(button, Pixels(event.button.x), Pixels(event.button.y),
-                                  Shift_State(sdl_.SDL_GetModState()));
+        case SDL_MOUSEBUTTONUP: {
+            const std::int16_t button = Button_Of(event.button.button);
+            // Where it happened: the X event's place when SDL passed it on
+            // just before, else SDL's own.
+            int x = event.button.x, y = event.button.y;
+            if (x11_button_ && x11_button_->x11_button == event.button.button) {
+                x = x11_button_->x;
+                y = x11_button_->y;
+            }
+            x11_button_.reset();
+            if (button == 0) break;
+            const std::int16_t shift = Shift_State(sdl_.SDL_GetModState());
+            if (event.type == SDL_MOUSEBUTTONDOWN)
+                in.button_pressed(button, Pixels(x), Pixels(y), shift);
+            else
+                in.button_released(button, Pixels(x), Pixels(y), shift);
             break;
-        case SDL_MOUSEBUTTONUP:
-            if (const std::int16_t button = Button_Of(event.button.button))
-                in.button_released(button, Pixels(event.button.x), Pixels(event.button.y),
-                                   Shift_State(sdl_.SDL_GetModState()));
-            break;
+        }
         case SDL_KEYDOWN:
             // A screen reader's own commands reach it first and stop there.
             if (accessibility_ != nullptr && accessibility_->Key(event.key)) break;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/engine/backend.h"
@@ -15,6 +16,7 @@
 #include "host/linux/atk_bridge.h"
 #include "host/linux/sdl_library.h"
 #include "host/linux/single_instance.h"
+#include "host/linux/x11_button_event.h"
 
 namespace linux_host {
 
@@ -73,6 +75,8 @@ private:
     host::Frame frame_;
     std::unique_ptr<Atk_Bridge> accessibility_;  // only while assistive technology listens
     bool bridge_pending_ = false;  // the bridge starts once the accessibility bus answered
+    // The X button event SDL passed on last, for the button event it makes of it.
+    std::optional<X11_Button_Event> x11_button_;
 };
 
 }  // namespace linux_host

@@ -31,7 +31,7 @@ struct Sdl_Library {
     X(SDL_LockSurface) X(SDL_UnlockSurface) X(SDL_UpperBlit) X(SDL_RWFromConstMem)          \
     X(SDL_CreateColorCursor) X(SDL_GetDefaultCursor) X(SDL_SetCursor) X(SDL_FreeCursor)     \
     X(SDL_WaitEvent) X(SDL_WaitEventTimeout) X(SDL_PollEvent) X(SDL_PeepEvents)           \
-    X(SDL_PumpEvents) X(SDL_GetModState)                                                     \
+    X(SDL_PumpEvents) X(SDL_GetModState) X(SDL_EventState)                                   \
     X(SDL_GetWindowPosition) X(SDL_GetWindowSize) X(SDL_GetWindowSizeInPixels) X(SDL_GetWindowFlags) \
     X(SDL_CreateRenderer) X(SDL_CreateTexture) X(SDL_DestroyTexture) X(SDL_LockTexture)          \
     X(SDL_UnlockTexture) X(SDL_RenderCopy) X(SDL_RenderPresent)                             \

@@ -47,8 +47,15 @@ public:
     bool Open_Window(const host::WindowPlacement& placement) override;
     void Finish_Window(const host::FormDescription&) override {}
     bool Present(host::FormState& form, std::string& error) override;
-    // No native events: the pump ends at once (tests send input themselves).
-    bool Wait_Events() override { return false; }
+    // Native events are what the test queued, each run by one wait; with
+    // none left the pump ends (tests send other input themselves).
+    bool Wait_Events() override {
+        if (queued_events.empty()) return false;
+        const std::function<void()> next = queued_events.front();
+        queued_events.erase(queued_events.begin());
+        next();
+        return true;
+    }
     void density_changed_for_test(float twips_per_pixel) { input().density_changed(twips_per_pixel); }
     // The window manager gave the client area another size, in pixels.
     void resize_for_test(int width, int height) { input().client_resized(width, height); }
@@ -70,6 +77,7 @@ public:
     bool present_result = true;
     bool present_throws = false;  // composing the frame runs out of memory
     std::optional<host::WorkArea> work_area;  // none: the backend does not know it
+    std::vector<std::function<void()>> queued_events;  // see Wait_Events
 
     // Recorded.
     bool ended = false;

@@ -648,6 +648,105 @@ case_leave_from_button() {
     poll 3 back || fail "a move over the background after coming back did not clear the highlight"
 }
 
+# --- What the window shows is what it hits -----------------------------------------------
+
+# At 200 % (GDK_SCALE=2), in a window tall enough for the exit button: the
+# box's first drawn column (21) ticks it and the column left of it does not;
+# the exit button's first drawn row (817) closes the window, and the row just
+# below its art (929), which shows the back colour, does not.
+case_drawn_is_hit_2x() {
+    launch GDK_SCALE=2 LC_ALL=en_US.UTF-8
+    expect_window
+    xdotool windowsize "$WIN" 1480 1000
+    resized() { wait_window && [[ ${WIN_W}x$WIN_H == 1480x1000 ]]; }
+    poll 3 resized || fail "the window is ${WIN_W}x$WIN_H after asking for 1480x1000"
+    local box_border=64,64,64 dl_x=$((DL_CX * 2)) dl_y=$((DL_CY * 2))
+    drawn() { [[ $(colour_at 21 686) == "$box_border" && $(colour_at 20 686) != "$box_border" &&
+                 $(colour_at 50 816) == "$BACK_COLOUR" && $(colour_at 50 817) != "$BACK_COLOUR" &&
+                 $(colour_at 50 929) == "$BACK_COLOUR" ]]; }
+    poll 3 drawn || fail "not drawn as expected: (21,686) $(colour_at 21 686), (20,686) $(colour_at 20 686)," \
+        "(50,816) $(colour_at 50 816), (50,817) $(colour_at 50 817), (50,929) $(colour_at 50 929)"
+    click_at 20 686
+    # Events are handled in order: once the page of a later click is recorded,
+    # the click before it has been handled.
+    click_at $dl_x $dl_y
+    expect_opened "$SITE/Halvex2009.asp"
+    [[ ! -e $CASE_DIR/tmp/HWGVer.ini ]] || fail "a click left of the box's drawn pixels ticked it"
+    click_at 21 686
+    marker_is_written "a click on the box's first drawn column"
+    click_at 50 929
+    ! exit_status_within "$LAST_PID" 1 || fail "a click on the back colour below the exit button closed the window"
+    click_at 50 817
+    exit_status_within "$LAST_PID" 5 || fail "a click on the exit button's first drawn row did not close the window"
+}
+
+# Shrunk to 740x300 the box is out of view; restored, it still has the focus
+# (the user's choice), so Space ticks it and opens no page.
+case_focus_kept_out_of_view() {
+    launch LC_ALL=en_US.UTF-8
+    expect_window
+    focus_window
+    local size
+    for size in "740 300" "740 357"; do
+        # shellcheck disable=SC2086  # two numbers
+        xdotool windowsize "$WIN" $size
+        resized() { wait_window && [[ "$WIN_W $WIN_H" == "$size" ]]; }
+        poll 3 resized || fail "the window is ${WIN_W}x$WIN_H after asking for $size"
+    done
+    focus_window
+    xdotool key space
+    marker_is_written "space after the shrink and restore"
+    [[ $(line_count "$OPENED") == 0 ]] || fail "space opened a page: $(cat "$OPENED")"
+}
+
+# Pressed at (50, 430) on the exit button of a taller window, released on its
+# sunk art's new right column (109): a click, which closes the window.
+case_release_on_sunk_exit() {
+    launch
+    expect_window
+    xdotool windowsize "$WIN" 740 500
+    resized() { wait_window && [[ ${WIN_W}x$WIN_H == 740x500 ]]; }
+    poll 3 resized || fail "the window is ${WIN_W}x$WIN_H after asking for 740x500"
+    point 50 430
+    xdotool mousedown 1
+    sleep 0.3
+    point 109 430
+    sleep 0.3
+    xdotool mouseup 1
+    exit_status_within "$LAST_PID" 5 || fail "a release on the sunk exit button's right column did not close the window"
+}
+
+# Pressed on the box or the exit button, then the window moves 250 pixels
+# right under the still pointer (no window manager: xdotool moves it), then
+# released: the release is where the pointer is in the moved window, off the
+# control, so nothing is clicked.
+case_release_after_window_moved() {  # box | exit
+    launch LC_ALL=en_US.UTF-8
+    expect_window
+    local x=$BOX_X y=$BOX_Y
+    if [[ $1 == exit ]]; then
+        xdotool windowsize "$WIN" 740 500
+        resized() { wait_window && [[ ${WIN_W}x$WIN_H == 740x500 ]]; }
+        poll 3 resized || fail "the window is ${WIN_W}x$WIN_H after asking for 740x500"
+        x=50 y=430
+    fi
+    point "$x" "$y"
+    xdotool mousedown 1
+    sleep 0.3
+    local from=$WIN_X
+    xdotool windowmove "$WIN" $((WIN_X + 250)) "$WIN_Y"
+    moved() { wait_window && ((WIN_X == from + 250)); }
+    poll 3 moved || { xdotool mouseup 1; fail "the window did not move (at $WIN_X, from $from)"; }
+    sleep 0.3
+    xdotool mouseup 1
+    ! exit_status_within "$LAST_PID" 1 || fail "the release after the move closed the window"
+    # Events are handled in order: once the page of a later click is recorded,
+    # the release has been handled.
+    click_at $DL_CX $DL_CY
+    expect_opened "$SITE/Halvex2009.asp"
+    [[ ! -e $CASE_DIR/tmp/HWGVer.ini ]] || fail "the release after the move ticked the box"
+}
+
 # --- The title bar's boxes --------------------------------------------------------------
 
 # Under a window manager: a close box, no minimise and no maximise box. The
@@ -757,6 +856,11 @@ run_case resized_taller 1024x768 case_resized 740 500
 run_case resized_wider 1024x768 case_resized 820 357
 run_case resized_cutting_the_exit_button 1024x768 case_resized 800 430
 run_case leave_from_download 1024x768 case_leave_from_button
+run_case drawn_is_hit_at_2x 2048x1536 case_drawn_is_hit_2x
+run_case focus_kept_out_of_view 1024x768 case_focus_kept_out_of_view
+run_case release_on_sunk_exit_button 1024x768 case_release_on_sunk_exit
+run_case release_after_window_moved_box 1024x768 case_release_after_window_moved box
+run_case release_after_window_moved_exit 1024x768 case_release_after_window_moved exit
 # Screens of their own: the window manager stays with its server.
 run_case title_bar_boxes_openbox 1152x864 case_title_bar_boxes openbox
 run_case title_bar_boxes_xfwm4 1280x800 case_title_bar_boxes xfwm4

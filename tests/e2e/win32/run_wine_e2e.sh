@@ -525,6 +525,56 @@ dpi_case() {  # DPI WIDTH HEIGHT LEFT TOP
 dpi_case 144 1110 536 290 218
 dpi_case 192 1480 714 386 290
 
+# At 192 DPI a control reacts over exactly the pixels it is drawn on. In a
+# window 300 pixels taller (the exit button, rows 817..928, shows): the box's
+# first drawn column (21) ticks it and column 20 does not; the row below the
+# exit art (929) shows the back colour and does not close the window; the
+# art's first row (817) does.
+drawn_is_hit_case() {
+    new_case dpi192_drawn_is_hit "$d2048" en_US.UTF-8
+    in_case wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
+    in_case wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
+        /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
+    WINEPREFIX=$prefix wineserver -w
+    launch
+    if wait_window; then
+        grow_window 300
+        eval "$(DISPLAY=$disp xdotool getwindowgeometry --shell "$win")"
+        check "192 DPI: the grown client area is 1480x1014" test "$WIDTH x $HEIGHT" = "1480 x 1014"
+        move 1200 100
+        shot "$dir/edges.png" 0 0 1480 1014
+        check "192 DPI: the box's border is drawn on column 21, not 20" \
+            test "$(pixel "$dir/edges.png" 21 686)" = "64 64 64" -a "$(pixel "$dir/edges.png" 20 686)" != "64 64 64"
+        check "192 DPI: the exit art starts on row 817, the back colour on row 929" \
+            test "$(pixel "$dir/edges.png" 50 816)|$(pixel "$dir/edges.png" 50 929)" = "192 64 0|192 64 0" -a \
+            "$(pixel "$dir/edges.png" 50 817)" != "192 64 0"
+        marker=$temp_dir/HWGVer.ini
+        click 20 686
+        check "192 DPI: a click left of the box's drawn pixels does not tick it" test ! -e "$marker"
+        click 21 686
+        check "192 DPI: a click on the box's first drawn column ticks it" test -f "$marker"
+        shot "$dir/exit_normal.png" 0 817 218 112
+        move 50 817
+        shot "$dir/exit_lit.png" 0 817 218 112
+        check "192 DPI: the pointer on the exit art's first row lights it" \
+            test "$(differing_pixels "$dir/exit_normal.png" "$dir/exit_lit.png")" -gt 1000
+        click 50 929
+        wait_exit 2
+        check "192 DPI: a click on the back colour below the exit art leaves the window" test "$status" = timeout
+        if [[ $status == timeout ]]; then
+            click 50 817
+            wait_exit 15
+            check "192 DPI: a click on the exit art's first row closes the window" test "$status" = 0
+        else
+            fail "192 DPI: a click on the exit art's first row closes the window" "the window was gone before"
+        fi
+    else
+        fail "192 DPI edges: the window is shown" "$(tail -n 3 "$dir/out.log")"
+    fi
+    end_case
+}
+drawn_is_hit_case
+
 # Densities no screen has, from the registry or from a message another program
 # posts. The program holds its density to 48..960 dpi (at 960 its client area
 # is ten times the 96-dpi one) and ignores a WM_DPICHANGED without its

@@ -88,6 +88,21 @@ TEST(EngineShow, AFrameThatDoesNotFitInMemoryEndsTheRunWithOneLine) {
     EXPECT_TRUE(toolkit.destroyed);
 }
 
+// The window is given a size no frame fits (a WM_SIZE of 0xFFFFFFFF): the
+// line names the frame that was tried, not the size the window opened at.
+TEST(EngineShow, AFrameThatDoesNotFitAfterAResizeIsNamedBySize) {
+    fakes::FakeToolkit toolkit(launcher::Form1_Description());
+    host::FormHandlers handlers(toolkit.form().description());
+    ASSERT_TRUE(toolkit.engine().Start(handlers));
+    toolkit.queued_events.push_back([&] {
+        toolkit.resize_for_test(65535, 65535);
+        toolkit.present_throws = true;
+    });
+    EXPECT_EQ(toolkit.engine().Pump(), 0);
+    EXPECT_EQ(toolkit.reports,
+              Log{"launcher: failed: cannot draw the window: no memory for a frame of 65535x65535 pixels"});
+}
+
 TEST(EnginePointer, ShapeFollowsTheControlUnderThePointerAndIsSetOnlyOnChange) {
     fakes::FakeToolkit toolkit(launcher::Form1_Description());
     toolkit.Start(host::FormHandlers(toolkit.form().description()));

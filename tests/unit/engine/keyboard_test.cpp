@@ -76,9 +76,9 @@ TEST_F(TallKeyboardTest, VisibleExitButtonJoinsTheCycle) {
 }
 
 // The window manager changes the window's size while it is up: the exit
-// button joins the Tab cycle while it shows, and gives the focus back when
-// the window shrinks over it.
-TEST(KeyboardInAResizedWindow, TheExitButtonTakesTheFocusOnlyWhileItShows) {
+// button joins the Tab cycle while it shows. Shrunk over it while it has the
+// focus, it keeps the focus, and the next Tab goes on to the box.
+TEST(KeyboardInAResizedWindow, TheExitButtonJoinsTheCycleOnlyWhileItShows) {
     fakes::FakeToolkit toolkit(launcher::Form1_Description());
     RecordingEvents events;
     toolkit.Start(events.Bind(toolkit.form().description()));
@@ -96,7 +96,59 @@ TEST(KeyboardInAResizedWindow, TheExitButtonTakesTheFocusOnlyWhileItShows) {
     toolkit.resize_for_test(740, 500);
     EXPECT_EQ(tabs(3), (std::vector<std::string>{"Image1", "Image2", "Image11"}));
     toolkit.resize_for_test(740, 357);
-    EXPECT_EQ(toolkit.form().focus(), toolkit.form().description().index_of("Check1"));
+    EXPECT_EQ(toolkit.form().focus(), toolkit.form().description().index_of("Image11"));
+    EXPECT_EQ(tabs(2), (std::vector<std::string>{"Check1", "Image1"}));
+}
+
+// The focus belongs to the control the user chose. Shrunk to 300 pixels,
+// the window hides the box and Download (rows 312..349) but shows the logo.
+TEST(KeyboardInAResizedWindow, AControlOutOfViewKeepsTheFocusAndTakesNoKey) {
+    using Keys = std::vector<std::pair<Key, std::int16_t>>;
+    const std::int16_t shift = host::kShiftMask;
+    struct Case {
+        const char* what;
+        int tabs_before;  // from the box, in the full window
+        Keys keys_while_small;
+        std::string focus_while_small;
+        bool restore;
+        Keys keys_after;
+        Log log;
+        std::int16_t box_value;
+        bool closed = false;
+    } cases[] = {
+        {"shrunk and restored: Space ticks the box", 0, {}, "Check1", true, {{Key::Space, 0}},
+         {"Check1_Click value 1"}, 1},
+        {"Escape while the box is out of view still closes the form", 0, {}, "Check1", false, {{Key::Escape, 0}},
+         {}, 0, true},
+        {"Space while the box is out of view does nothing", 0, {{Key::Space, 0}}, "Check1", false, {}, {}, 0},
+        {"Enter while Download is out of view does nothing", 1, {{Key::Enter, 0}}, "Image1", false, {}, {}, 0},
+        {"Tab goes on to the next control in view", 0, {{Key::Tab, 0}}, "Image2", false, {}, {}, 0},
+        {"Shift+Tab from Download wraps to the logo, the one in view", 1, {{Key::Tab, shift}}, "Image2", false, {},
+         {}, 0},
+        {"restored after a Tab: the logo keeps the focus", 0, {{Key::Tab, 0}}, "Image2", true, {{Key::Enter, 0}},
+         {"Image2_MouseDown b1", "Image2_MouseUp b1"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakes::FakeToolkit toolkit(launcher::Form1_Description());
+        RecordingEvents events;
+        events.form = &toolkit.form();
+        toolkit.Start(events.Bind(toolkit.form().description()));
+        events.log.clear();
+        host::Router& router = toolkit.router();
+        const auto focused = [&] {
+            return toolkit.form().focus() ? toolkit.form().control(*toolkit.form().focus()).name() : "none";
+        };
+        for (int i = 0; i < c.tabs_before; ++i) fakes::Tap_Key(router, Key::Tab);
+        toolkit.resize_for_test(740, 300);
+        for (const auto& [key, mask] : c.keys_while_small) fakes::Tap_Key(router, key, mask);
+        EXPECT_EQ(focused(), c.focus_while_small);
+        if (c.restore) toolkit.resize_for_test(740, 357);
+        for (const auto& [key, mask] : c.keys_after) fakes::Tap_Key(router, key, mask);
+        EXPECT_EQ(events.log, c.log);
+        EXPECT_EQ(toolkit.control("Check1").Value(), c.box_value);
+        EXPECT_EQ(toolkit.form().closed(), c.closed);
+    }
 }
 
 TEST_F(KeyboardTest, KeysOnTheFocusedControlActAsALeftClick) {

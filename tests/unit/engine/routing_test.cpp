@@ -216,9 +216,9 @@ TEST_F(RoutingTest, OnlyWhatShowsInTheClientAreaIsHitAndLeavingTheWindowSendsNot
 }
 
 // Every button sinks 20 twips right and down on a left press (as the
-// launcher's press handlers do) and comes back on the release. Whether the
-// release clicks is decided where the button was when it was pressed.
-TEST(RoutingPressOffset, TheReleaseIsHitTestedWhereThePressedButtonWasWhenPressed) {
+// launcher's press handlers do) and comes back on the release. The release
+// clicks on any pixel the button covered when pressed or covers sunk.
+TEST(RoutingPressOffset, TheReleaseClicksWhereThePressedButtonWasOrIsSunk) {
     struct Case {
         const char* name;
         int client_height;
@@ -233,7 +233,11 @@ TEST(RoutingPressOffset, TheReleaseIsHitTestedWhereThePressedButtonWasWhenPresse
         {"released below the client area, where it does not show", 410, 50, 409, 50, 420, nullptr},
         {"Download, its first pixel", 357, 512, 312, 512, 312, "Image1_Click"},
         {"logo hot spot, its first pixel", 357, 608, 24, 608, 24, "Image2_Click"},
-        {"released on a pixel only the sunk button covers", 357, 520, 320, 672, 346, nullptr},
+        {"Download, released on a pixel only the sunk button covers", 357, 520, 320, 672, 346, "Image1_Click"},
+        {"Download, released one pixel beyond the sunk button", 357, 520, 320, 673, 346, nullptr},
+        {"Download, released one pixel below the sunk button", 357, 520, 320, 672, 347, nullptr},
+        {"exit button, released on the sunk art's new right column", 500, 50, 430, 109, 430, "Image11_Click"},
+        {"exit button, released right of the sunk art", 500, 50, 430, 110, 430, nullptr},
         {"released left of the button", 357, 520, 320, 511, 320, nullptr},
     };
     for (const Case& c : cases) {
