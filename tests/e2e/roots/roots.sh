@@ -38,7 +38,7 @@ root_tarball() {
     local part=${tarball%.tar}.part.$$.tar log=${tarball%.tar}.log
     rm -rf "${tarball%.tar}".part.*
     # Short network timeouts, one retry: with no network this ends in seconds.
-    if ! timeout -k 10 900 mmdebstrap --quiet --variant=apt --format=tar \
+    if ! timeout -k 10 900 mmdebstrap --variant=apt --format=tar \
             --aptopt='Acquire::Retries "1"' --aptopt='Acquire::http::Timeout "30"' \
             "$@" "$suite" "$part" "${ROOT_MIRRORS[@]}" >"$log" 2>&1; then
         rm -f "$part"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The medium's x86-64 Linux program on another Debian release: a root of that
-# release made with mmdebstrap (only its main suite; X and Wayland servers,
+# release made with mmdebstrap (its main suite only; X and Wayland servers,
 # the tools that look at the screen, and the libraries a desktop has, but no
 # SDL2), the medium's Linux files laid out in it as make_medium.sh lays them
 # out (autorun, linux/x86_64/launcher, Lumar/; the Windows program and the
@@ -19,6 +19,9 @@ repo=$(cd "$1" && pwd)
 program=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 suite=$4
 ROOT_MIRRORS=("${@:5}")
+# A Debian suite: its main archive only, without its updates and security
+# suites (Debian 11's lacks some i386 builds; the release as it was made).
+((${#ROOT_MIRRORS[@]})) || ROOT_MIRRORS=("deb http://deb.debian.org/debian $suite main")
 ROOTS_WHO=userland-$suite
 # shellcheck source=roots.sh
 source "$here/roots.sh"
