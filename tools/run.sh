@@ -8,7 +8,7 @@ bash tools/install_deps.sh run
 # The tests, benchmarks and fuzzers need the test packages (GoogleTest, the
 # system's SDL2), which the run does not install: a build folder of its own
 # making is configured without them; one the tests configured keeps them.
-tests=$(sed -n 's/^LAUNCHER_BUILD_TESTS:BOOL=//p' build/linux/CMakeCache.txt 2>/dev/null)
+tests=$(sed -n 's/^LAUNCHER_BUILD_TESTS:BOOL=//p' build/linux/CMakeCache.txt 2>/dev/null || true)
 cmake --preset linux -DLAUNCHER_BUILD_TESTS="${tests:-OFF}" >/dev/null
 cmake --build build/linux -j"$(nproc)" --target launcher >/dev/null
 

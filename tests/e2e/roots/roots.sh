@@ -14,8 +14,8 @@
 #   root_run DIR TIMEOUT COMMAND...
 #       COMMAND as root inside DIR: a mount namespace of its own with DIR bound
 #       onto itself (so that unshare -m works in there too), its own /proc,
-#       /sys, /dev (the host's nodes), /dev/shm, /dev/pts and /tmp, and the
-#       host's resolv.conf. Every mount goes with the namespace; TIMEOUT
+#       /sys, /dev/shm and /tmp, the host's /dev and /dev/pts, and a copy of
+#       the host's resolv.conf. Every mount goes with the namespace; TIMEOUT
 #       seconds at most, then the whole process group is killed.
 #
 # Each fails with one line on stderr saying why (ROOTS_WHO names the test).
@@ -69,7 +69,7 @@ root_run() {
         mount -t sysfs sysfs "$root/sys"
         mount --bind /dev "$root/dev"
         mount -t tmpfs -o mode=1777,nosuid,nodev shm "$root/dev/shm"
-        mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
+        mount --bind /dev/pts "$root/dev/pts"
         mount -t tmpfs -o mode=1777,nosuid,nodev tmp "$root/tmp"
         exec chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
             HOME=/root LANG=C.UTF-8 TERM=dumb "$@"' roots "$dir" "$@"
