@@ -72,6 +72,8 @@ version_of() { awk -v p="Package: $1" '$0 == p { found = 1 } found && /^Version:
 echo "$ROOTS_WHO: $(sed -n 's/^PRETTY_NAME=//p' "$dir/etc/os-release" | tr -d '"'): libc6 $(version_of libc6)," \
     "libwayland-client0 $(version_of libwayland-client0), weston $(version_of weston)"
 failed=0
+sdl=$(find "$dir/usr/lib" "$dir/lib" -name 'libSDL2*' -print -quit 2>/dev/null)
+[[ -z $sdl ]] || { echo "FAIL the root has SDL2 (${sdl#"$dir"}): it would prove nothing"; failed=1; }
 for mode in x11 wayland; do
     root_run "$dir" 180 /bin/bash /root/checks/desktop_checks.sh "$mode" "$medium" /root/out \
         /root/checks/debian12.png
