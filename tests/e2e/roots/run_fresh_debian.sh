@@ -7,7 +7,7 @@
 #
 # Usage: run_fresh_debian.sh REPO BUILD_DIR
 # The base root's tarball is kept in BUILD_DIR/roots; the root itself is made
-# afresh from it on every run and removed after.
+# afresh from it on every run and removed after; the screenshot is kept.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 ROOTS_WHO=fresh-debian
@@ -48,4 +48,5 @@ if [[ ! -s $dir$shot ]]; then
     echo "fresh-debian: FAIL: the screenshot $shot it printed does not exist"
     exit 1
 fi
-echo "fresh-debian: PASS: the window's screenshot is at $shot in the root"
+cp "$dir$shot" "$roots/fresh-screenshot.png"
+echo "fresh-debian: PASS: the window's screenshot, $shot in the root, kept as $roots/fresh-screenshot.png"
