@@ -52,7 +52,8 @@ finish() {
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 poll 10 test -s "$work/display" || { echo "FAIL $mode: Xvfb did not start"; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
+DISPLAY=:$(head -n1 "$work/display")
+export DISPLAY
 poll 10 xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "FAIL $mode: Xvfb does not answer"; exit 1; }
 
 program_display=(DISPLAY="$DISPLAY")
