@@ -24,6 +24,14 @@ set(THIRD_PARTY_SDL_DEBIAN_VERSION 2.26.5+dfsg-1 CACHE INTERNAL "")
 # The sums of the source package's two files, as its .dsc lists them.
 set(THIRD_PARTY_SDL_SOURCE_KEY
     "b3f2c822151804125d08db94c65852f711c2e5df2145a59da120748dc32eb9c3;45a0454e18b1bea85960d090e691c39216442610e600a6aec7cc99de525f4158")
+# This project's own changes to SDL's source (tools/third_party/sdl-patches),
+# applied in name order over Debian's; their text is part of the source.
+file(GLOB _tp_sdl_patches "${PROJECT_SOURCE_DIR}/tools/third_party/sdl-patches/*.patch")
+list(SORT _tp_sdl_patches)
+foreach(_tp_patch IN LISTS _tp_sdl_patches)
+  file(SHA256 "${_tp_patch}" _tp_patch_sum)
+  string(APPEND THIRD_PARTY_SDL_SOURCE_KEY ";${_tp_patch_sum}")
+endforeach()
 
 # The Debian triplet of the machine the program is for: from the compiler,
 # so that a cross compiler names its own.
@@ -119,6 +127,13 @@ if(NOT _tp_current STREQUAL _tp_key OR NOT EXISTS "${THIRD_PARTY_PREFIX}/lib/lib
   if(NOT _tp_rc EQUAL 0)
     message(FATAL_ERROR "third party: SDL's source could not be fetched")
   endif()
+  foreach(_tp_patch IN LISTS _tp_sdl_patches)
+    execute_process(COMMAND patch -p1 -N -s -i "${_tp_patch}" WORKING_DIRECTORY "${_tp_work}/sdl-src"
+                    RESULT_VARIABLE _tp_rc)
+    if(NOT _tp_rc EQUAL 0)
+      message(FATAL_ERROR "third party: ${_tp_patch} does not apply to SDL's source")
+    endif()
+  endforeach()
   set(_tp_cross "")
   if(CMAKE_TOOLCHAIN_FILE)
     set(_tp_cross "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}")

@@ -38,6 +38,9 @@ if [ "${1:-test}" = test ]; then
   # The medium's licences folder is made from these packages' copyright files.
   want+=(libjpeg62-turbo libpng16-16 libgif7 zlib1g gcc-12-base)
   want+=(file)  # the e2e tests tell the machine of each program by its header
+  # Debian roots for the tests that start from nothing or run the program on
+  # other Debian releases.
+  want+=(mmdebstrap)
   # The medium's signing, checksum and bill-of-materials tests; npm fetches
   # the CycloneDX schemas (some systems' nodejs already carries npm).
   want+=(osslsigncode openssl openssh-client python3-jsonschema)

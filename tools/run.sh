@@ -5,7 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install_deps.sh run
-cmake --preset linux >/dev/null
+# The tests, benchmarks and fuzzers need the test packages (GoogleTest, the
+# system's SDL2), which the run does not install: a build folder of its own
+# making is configured without them; one the tests configured keeps them.
+tests=$(sed -n 's/^LAUNCHER_BUILD_TESTS:BOOL=//p' build/linux/CMakeCache.txt 2>/dev/null || true)
+cmake --preset linux -DLAUNCHER_BUILD_TESTS="${tests:-OFF}" >/dev/null
 cmake --build build/linux -j"$(nproc)" --target launcher >/dev/null
 
 # Started from the medium's folder, so that "\Lumar\..." resolves there.
