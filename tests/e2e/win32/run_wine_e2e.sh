@@ -780,8 +780,8 @@ end_case
 
 # The exit button's art a progressive JPEG of 8,000 scans (each a pass over
 # all of its 4096 x 4096 pixels) and a JPEG header in front of an SVG: the
-# first is refused by its scan count, the second by the system's decoder,
-# both at once, and the window keeps answering.
+# first is refused by its scan count, the second because text stands where
+# a segment must start, both at once, and the window keeps answering.
 new_case hostile_pictures "$d1024" en_US.UTF-8
 own_medium
 python3 "$repo/tests/stress/hostile_picture.py" scans "$case_medium/Lumar/Clk11.jpg" 8000
