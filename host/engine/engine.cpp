@@ -94,14 +94,16 @@ PictureRef Engine::Load_Picture(const std::string& path) {
 PictureRef Engine::Load_Medium_Picture(const std::string& path) {
     // A file is decoded once and its picture kept while the file stays the
     // same: a hover that reads the art again costs a look at the file, not a
-    // decoder's time. A file replaced or changed on disk is decoded anew.
+    // decoder's time. A file that failed is remembered as failed the same
+    // way, or a hostile one would cost the decoder's time at every hover. A
+    // file replaced or changed on disk is read anew.
     const std::string identity = backend_.Picture_File_Identity(path);
     if (!identity.empty()) {
         const auto kept = medium_pictures_.find(path);
         if (kept != medium_pictures_.end() && kept->second.first == identity) return kept->second.second;
     }
     PictureRef picture = backend_.Load_Picture(path);
-    if (picture && !identity.empty())
+    if (!identity.empty())
         medium_pictures_[path] = {identity, picture};
     else
         medium_pictures_.erase(path);

@@ -97,8 +97,8 @@ private:
     bool density_known_ = false;
     bool ended_ = false;
     Cursor shown_cursor_ = Cursor::Arrow;
-    // Pictures read from files, by path: the file's identity when decoded,
-    // and the picture.
+    // Pictures read from files, by path: the file's identity when read, and
+    // the picture (none when it failed).
     std::map<std::string, std::pair<std::string, PictureRef>> medium_pictures_;
 };
 

@@ -49,19 +49,28 @@ bool jpeg_size(const unsigned char* data, std::size_t size, int& width, int& hei
 // The number of scans (SOS segments) up to the end of the image, walking
 // every segment and the coded data between them. Each scan of a progressive
 // JPEG is a pass over the whole picture for the decoder.
+//
+// Where a marker must start and something else is there (a byte other than
+// 0xFF, a stuffed 0xFF 0x00, a length under 2), a decoder resynchronises:
+// libjpeg skips to the next marker and reads on, another decoder may find its
+// way elsewhere. The walk does not guess which: such a file has an unknown
+// number of scans. No encoder writes one, and a decoder's one answer counts.
 std::size_t jpeg_scans(const unsigned char* data, std::size_t size) {
     std::size_t scans = 0;
     std::size_t at = 2;
     while (at < size) {
-        if (data[at] != 0xFF) return scans;
+        if (data[at] != 0xFF) return kJpegScansUnknown;
         while (at < size && data[at] == 0xFF) ++at;
         if (at >= size) return scans;
         const unsigned char marker = data[at++];
         if (marker == 0xD9) return scans;  // end of image
+        if (marker == 0x00) return kJpegScansUnknown;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0xD8) continue;
+        // A file cut short ends every decoder's reading where it ends.
         if (size - at < 2) return scans;
         const std::size_t length = big_endian16(data + at);
-        if (length < 2 || size - at < length) return scans;
+        if (length < 2) return kJpegScansUnknown;
+        if (size - at < length) return scans;
         at += length;
         if (marker != 0xDA) continue;
         ++scans;

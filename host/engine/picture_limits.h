@@ -43,8 +43,15 @@ bool Picture_Size_From_Header(const unsigned char* data, std::size_t size, int& 
 PictureKind Picture_Kind_From_Header(const unsigned char* data, std::size_t size, int& width,
                                     int& height);
 
+// What Jpeg_Scan_Count gives for a JPEG whose segments cannot be followed
+// to its end: more than any limit.
+constexpr std::size_t kJpegScansUnknown = SIZE_MAX;
+
 // The number of scans (SOS segments) of a JPEG up to its end-of-image
-// marker; 0 for anything else.
+// marker or the end of the data; 0 for anything else; kJpegScansUnknown
+// when something other than a marker stands where a segment must start, or
+// a segment's length is under 2: a decoder skips such bytes and reads on,
+// so the scans after them cannot be counted.
 std::size_t Jpeg_Scan_Count(const unsigned char* data, std::size_t size);
 
 // True when the file is small enough, its header is one of the three, its

@@ -46,8 +46,9 @@ bool Reserve(host::Picture& picture, std::uint64_t width, std::uint64_t height) 
 // jumps back to Decode_Jpeg, whose frame holds no object with a destructor.
 
 // A progressive JPEG may hold any number of scans, each a full pass over the
-// coefficients: a few kilobytes can cost minutes. No real picture has more.
-constexpr int kMaxJpegScans = 1000;
+// coefficients: a few kilobytes can cost minutes. The decoder stops at the
+// header check's limit too, should the two ever count a file differently.
+constexpr int kMaxJpegScans = static_cast<int>(host::kMaxJpegScans);
 
 struct Jpeg_Errors {
     jpeg_error_mgr manager;
@@ -105,24 +106,118 @@ bool Decode_Jpeg(const unsigned char* data, std::size_t size, host::Picture& pic
 }
 
 // --- PNG --------------------------------------------------------------------------
-// libpng's simplified reader: it keeps its own error handling inside.
+// libpng's push reader: the whole file is handed over at once, and rows come
+// back through a callback. It reads nothing the picture does not need:
+//   - text, profiles and every other ancillary chunk but transparency and
+//     gamma are skipped unread: a zTXt chunk of a few kilobytes inflates to
+//     megabytes, and a file can hold thousands;
+//   - no chunk buffer grows past kMaxPngChunkBytes;
+//   - reading stops at the last row: compressed data after it (a stream of
+//     zeros can inflate to gigabytes) and the chunks after it are not read.
+//     The sequential reader would inflate the rest of the stream, whatever
+//     its length, to find its end.
+// Gamma follows the simplified reader's: a file's gamma (16-bit files
+// linear, others sRGB, when they say nothing) is converted to sRGB.
+// libpng reports errors by longjmp back to Decode_Png, whose frame holds no
+// object with a destructor.
+
+// Far above transparency's 256 bytes and the palette's 768, the only
+// ancillary data read.
+constexpr png_alloc_size_t kMaxPngChunkBytes = 64 * 1024;
+
+enum Png_Jump { kPngFailed = 1, kPngComplete = 2 };
+
+struct Png_Reader {
+    host::Picture* picture;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool interlaced = false;
+    std::uint64_t rows_left = 0;  // rows of every pass still to come
+};
+
+[[noreturn]] void Png_Fail(png_structp png, png_const_charp) { png_longjmp(png, kPngFailed); }
+void Png_Quiet(png_structp, png_const_charp) {}  // warnings are not printed
+
+void Png_Header(png_structp png, png_infop info) {
+    auto* reader = static_cast<Png_Reader*>(png_get_progressive_ptr(png));
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int depth = 0;
+    int colour = 0;
+    int interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
+    if (!Within_Limits(width, height)) png_longjmp(png, kPngFailed);
+    png_set_alpha_mode(png, PNG_ALPHA_PNG, depth == 16 ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
+    png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    // To B,G,R,A bytes: palettes, small depths and transparency expanded,
+    // grey widened, 16 bits scaled, alpha 0xFF added where there is none.
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    // Interlaced rows come pass by pass, each a sub-image placed here.
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4 ||
+        !Reserve(*reader->picture, width, height))
+        png_longjmp(png, kPngFailed);
+    reader->picture->argb.resize(static_cast<std::size_t>(width) * height);  // within the reserve
+    reader->width = width;
+    reader->height = height;
+    reader->interlaced = interlace != PNG_INTERLACE_NONE;
+    if (!reader->interlaced) {
+        reader->rows_left = height;
+        return;
+    }
+    // A pass with no column or no row is skipped by the reader.
+    for (int pass = 0; pass < 7; ++pass)
+        if (PNG_PASS_COLS(width, pass) != 0) reader->rows_left += PNG_PASS_ROWS(height, pass);
+}
+
+void Png_Row(png_structp png, png_bytep row, png_uint_32 row_number, int pass) {
+    auto* reader = static_cast<Png_Reader*>(png_get_progressive_ptr(png));
+    if (row == nullptr || reader->rows_left == 0) return;
+    const auto* words = reinterpret_cast<const std::uint32_t*>(row);
+    std::uint32_t* pixels = reader->picture->argb.data();
+    if (!reader->interlaced) {
+        if (row_number >= reader->height) png_longjmp(png, kPngFailed);
+        std::memcpy(pixels + static_cast<std::size_t>(row_number) * reader->width, words,
+                    static_cast<std::size_t>(reader->width) * 4);
+    } else {
+        const std::uint32_t y = PNG_ROW_FROM_PASS_ROW(row_number, pass);
+        if (pass < 0 || pass > 6 || y >= reader->height) png_longjmp(png, kPngFailed);
+        std::uint32_t* line = pixels + static_cast<std::size_t>(y) * reader->width;
+        const std::uint32_t columns = PNG_PASS_COLS(reader->width, pass);
+        for (std::uint32_t i = 0; i < columns; ++i) line[PNG_COL_FROM_PASS_COL(i, pass)] = words[i];
+    }
+    // The last row: whatever follows is not read.
+    if (--reader->rows_left == 0) png_longjmp(png, kPngComplete);
+}
 
 bool Decode_Png(const unsigned char* data, std::size_t size, host::Picture& picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&image, data, size) == 0) return false;
-    if (!Within_Limits(image.width, image.height) || !Reserve(picture, image.width, image.height)) {
-        png_image_free(&image);
+    Png_Reader reader{&picture};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Png_Fail, Png_Quiet);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
         return false;
     }
-    image.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB words, not premultiplied
-    picture.argb.resize(static_cast<std::size_t>(image.width) * image.height);  // within the reserve
-    if (png_image_finish_read(&image, nullptr, picture.argb.data(), static_cast<png_int_32>(image.width * 4),
-                              nullptr) == 0) {
-        png_image_free(&image);
-        return false;
+    const int jumped = setjmp(png_jmpbuf(png));
+    if (jumped != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return jumped == kPngComplete;
     }
-    return true;
+    png_set_user_limits(png, 4096 * 4096, 4096 * 4096);  // the pixel count is checked at the header
+    png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static const png_byte kColour[] = {'g', 'A', 'M', 'A', 0, 's', 'R', 'G', 'B', 0};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kColour, 2);
+    png_set_progressive_read_fn(png, &reader, Png_Header, Png_Row, nullptr);
+    // The push reader keeps what it is given: nothing is written there.
+    png_process_data(png, info, const_cast<png_bytep>(data), size);
+    // All of the file read and rows still missing: cut short.
+    png_longjmp(png, kPngFailed);
 }
 
 // --- GIF ----------------------------------------------------------------------------
@@ -240,9 +335,15 @@ Picture_Kind Picture_Kind_Of(const unsigned char* data, std::size_t size) {
 }
 
 bool Decode_Picture(const unsigned char* data, std::size_t size, host::Picture& picture) {
+    const Picture_Kind kind = host::Picture_Within_Limits(data, size) ? Picture_Kind_Of(data, size)
+                                                                      : Picture_Kind::Unknown;
+    return Decode_Picture_As(kind, data, size, picture);
+}
+
+bool Decode_Picture_As(Picture_Kind kind, const unsigned char* data, std::size_t size, host::Picture& picture) {
     bool decoded = false;
-    if (host::Picture_Within_Limits(data, size)) {
-        switch (Picture_Kind_Of(data, size)) {
+    if (data != nullptr) {
+        switch (kind) {
             case Picture_Kind::Jpeg: decoded = Decode_Jpeg(data, size, picture); break;
             case Picture_Kind::Png: decoded = Decode_Png(data, size, picture); break;
             case Picture_Kind::Gif: decoded = Decode_Gif(data, size, picture); break;

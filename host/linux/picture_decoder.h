@@ -27,4 +27,9 @@ Picture_Kind Picture_Kind_Of(const unsigned char* data, std::size_t size);
 // the three, a damaged file or a failed allocation.
 bool Decode_Picture(const unsigned char* data, std::size_t size, host::Picture& picture);
 
+// The same without the header check: the decoder of that kind alone, within
+// its own limits (those of the header check, counted as it reads). For
+// callers that ran the check, and for the decoders' own tests.
+bool Decode_Picture_As(Picture_Kind kind, const unsigned char* data, std::size_t size, host::Picture& picture);
+
 }  // namespace linux_host

@@ -6,9 +6,20 @@
                                           (about 500 bytes);
     hostile_picture.py scans PATH COUNT   a progressive JPEG of 4096 x 4096
                                           grey pixels with COUNT scans, each
-                                          visiting every block again."""
+                                          visiting every block again;
+    hostile_picture.py scan-gap PATH COUNT
+                                          the same with a zero byte between
+                                          its Huffman tables and its first
+                                          scan, which libjpeg skips;
+    hostile_picture.py png-text PATH      a 1 x 1 PNG after 2,000 zTXt chunks
+                                          that each inflate to 7.9 MB, its
+                                          IDAT checksum wrong (15.6 MB);
+    hostile_picture.py png-tail PATH      a 16 x 16 PNG whose compressed
+                                          stream goes on with about 15 GB of
+                                          zeros after its rows (16 MB)."""
 import struct
 import sys
+import zlib
 
 
 def segment(marker, payload):
@@ -59,7 +70,7 @@ def one_symbol_table(table_class, symbol):
     return segment(0xC4, bytes([table_class << 4]) + counts + bytes([symbol]))
 
 
-def scans(count):
+def scans(count, gap=b""):
     width = height = 4096
     blocks = (width // 8) * (height // 8)
     data = bytearray(b"\xff\xd8")
@@ -67,6 +78,7 @@ def scans(count):
     data += frame(0xC2, width, height)
     data += one_symbol_table(0, 0x00)  # DC: difference category 0
     data += one_symbol_table(1, 0xE0)  # AC: a run of end-of-bands, 14 more bits
+    data += gap
     # The first scan: every block's DC coefficient, all zero.
     data += segment(0xDA, b"\x01\x01\x00\x00\x00\x00")
     bits = Bits()
@@ -86,8 +98,56 @@ def scans(count):
     return bytes(data)
 
 
+def png_chunk(kind, data, bad_crc=False):
+    crc = zlib.crc32(kind + data) ^ (1 if bad_crc else 0)
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", crc)
+
+
+def png_start(side):
+    return b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0))
+
+
+def png_rows(side):
+    # Each row after its filter byte (none).
+    return b"".join(b"\x00" + b"".join(bytes([16 * x % 256, 16 * y % 256, 0x80, 0xFF]) for x in range(side))
+                    for y in range(side))
+
+
+def png_text():
+    text = png_chunk(b"zTXt", b"Comment\x00\x00" + zlib.compress(bytes(7_900_000), 9))
+    return (png_start(1) + text * 2000 + png_chunk(b"IDAT", zlib.compress(png_rows(1)), bad_crc=True) +
+            png_chunk(b"IEND", b""))
+
+
+def png_tail():
+    # Raw deflate pieces ending at full flushes, so that the piece of zeros
+    # refers to nothing before it and can be repeated.
+    rows = png_rows(16)
+    z = zlib.compressobj(9, zlib.DEFLATED, -15)
+    head = z.compress(rows) + z.flush(zlib.Z_FULL_FLUSH)
+    zeros = 1 << 20
+    tail = z.compress(bytes(zeros)) + z.flush(zlib.Z_FULL_FLUSH)
+    end = z.flush(zlib.Z_FINISH)
+    repeats = (16_000_000 - 4096) // len(tail)
+    # Adler-32 over the zeros as well: the first sum stays, the second grows
+    # by it once a byte.
+    adler = zlib.adler32(rows)
+    a, b = adler & 0xFFFF, adler >> 16
+    b = (b + a * zeros * repeats) % 65521
+    stream = b"\x78\xda" + head + tail * repeats + end + struct.pack(">I", (b << 16) | a)
+    idat = b"".join(png_chunk(b"IDAT", stream[i:i + 65536]) for i in range(0, len(stream), 65536))
+    return png_start(16) + idat + png_chunk(b"IEND", b"")
+
+
 if __name__ == "__main__":
     kind, path = sys.argv[1], sys.argv[2]
-    content = polyglot() if kind == "polyglot" else scans(int(sys.argv[3]))
+    makers = {
+        "polyglot": polyglot,
+        "scans": lambda: scans(int(sys.argv[3])),
+        "scan-gap": lambda: scans(int(sys.argv[3]), gap=b"\x00"),
+        "png-text": png_text,
+        "png-tail": png_tail,
+    }
+    content = makers[kind]()
     with open(path, "wb") as f:
         f.write(content)

@@ -180,15 +180,17 @@ click_download() {  # window: Image1 lies at pixels 512..671 x 312..345
 }
 
 # Makes the window tall enough to show the exit button, as a tiling window
-# manager may, and moves the pointer onto it and off again; the button's art
-# is read from the medium each time.
+# manager may, and moves the pointer onto it and off again, twice; the
+# button's art is read from the medium each time.
 visit_exit_button() {  # window
   xdotool windowsize "$1" 740 470
   sleep 0.3
-  xdotool mousemove --window "$1" 50 430
-  sleep 0.3
-  xdotool mousemove --window "$1" 300 200
-  sleep 0.3
+  for _ in 1 2; do
+    xdotool mousemove --window "$1" 50 430
+    sleep 0.3
+    xdotool mousemove --window "$1" 300 200
+    sleep 0.3
+  done
 }
 
 # One row. expect: "window", or "hidden:TEXT" (exit 0, TEXT in its line;
@@ -594,9 +596,9 @@ fi
 
 if want medium; then
 if $can_mount; then
-  for art in missing truncated empty fifo huge polyglot scans; do
+  for art in missing truncated empty fifo huge polyglot scans scan-gap png-text png-tail; do
     new_case "medium_$art"
-    mount -t tmpfs -o size=4m tmpfs "$cwd" && mounts+=("$cwd")
+    mount -t tmpfs -o size=20m tmpfs "$cwd" && mounts+=("$cwd")
     mkdir -p "$cwd/Lumar"
     src=$(dirname "$0")/../../art/medium/Lumar
     case $art in
@@ -607,6 +609,11 @@ if $can_mount; then
       # progressive 4096 x 4096 JPEG of 8,000 scans (seconds per decode).
       polyglot) python3 "$here/hostile_picture.py" polyglot "$cwd/Lumar/Clk11.jpg"; cp "$src/Btn11.jpg" "$cwd/Lumar/" ;;
       scans) python3 "$here/hostile_picture.py" scans "$cwd/Lumar/Clk11.jpg" 8000; cp "$src/Btn11.jpg" "$cwd/Lumar/" ;;
+      # The same with 1,100 scans behind a zero byte that libjpeg skips; PNGs
+      # within the size limits that inflate to gigabytes: text chunks before
+      # the picture, or zeros after its rows (about 16 MB each).
+      scan-gap) python3 "$here/hostile_picture.py" scan-gap "$cwd/Lumar/Clk11.jpg" 1100; cp "$src/Btn11.jpg" "$cwd/Lumar/" ;;
+      png-text|png-tail) python3 "$here/hostile_picture.py" "$art" "$cwd/Lumar/Clk11.jpg"; cp "$src/Btn11.jpg" "$cwd/Lumar/" ;;
       huge)
         # The real pictures with 30,000 x 30,000 pixels written in their frame header.
         for f in Clk11 Btn11; do

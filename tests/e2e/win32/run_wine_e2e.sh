@@ -830,8 +830,8 @@ end_case
 
 # The exit button's art a progressive JPEG of 8,000 scans (each a pass over
 # all of its 4096 x 4096 pixels) and a JPEG header in front of an SVG: the
-# first is refused by its scan count, the second by the system's decoder,
-# both at once, and the window keeps answering.
+# first is refused by its scan count, the second because text stands where
+# a segment must start, both at once, and the window keeps answering.
 new_case hostile_pictures "$d1024" en_US.UTF-8
 own_medium
 python3 "$repo/tests/stress/hostile_picture.py" scans "$case_medium/Lumar/Clk11.jpg" 8000
@@ -848,6 +848,29 @@ if wait_window; then
         grep -qx 'launcher: failed: cannot load the picture \\Lumar\\Clk11.jpg' "$dir/out.log"
 else
     fail "hostile pictures: the window is shown" "$(tail -n 3 "$dir/out.log")"
+fi
+end_case
+
+# The exit button's art a progressive JPEG of 3,000 scans behind a zero byte
+# between its Huffman tables and its first scan: the system's decoder skips
+# the byte and would pass over all 4096 x 4096 pixels 3,000 times (about a
+# minute). The header check cannot count the scans past the byte and refuses
+# it, at every visit, and the window keeps answering.
+new_case scan_gap_picture "$d1024" en_US.UTF-8
+own_medium
+python3 "$repo/tests/stress/hostile_picture.py" scan-gap "$case_medium/Lumar/Clk11.jpg" 3000
+launch
+if wait_window; then
+    grow_window 120
+    for _ in 1 2; do move 50 430; move 300 100; done
+    move 592 329
+    shot "$dir/hover.png" 512 312 160 34
+    check "a scan bomb behind a stray byte as the exit button's art: the window still answers at once" \
+        same_picture "$dir/hover.png" "$work/download_lit.png"
+    check "a scan bomb behind a stray byte: refused like a missing picture at each visit" \
+        test "$(grep -cx 'launcher: failed: cannot load the picture \\Lumar\\Clk11.jpg' "$dir/out.log")" = 2
+else
+    fail "a scan bomb behind a stray byte: the window is shown" "$(tail -n 3 "$dir/out.log")"
 fi
 end_case
 

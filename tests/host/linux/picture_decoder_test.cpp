@@ -6,9 +6,13 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -277,5 +281,406 @@ TEST(PictureKind, FromTheSignature) {
     for (const auto& c : cases)
         EXPECT_EQ(linux_host::Picture_Kind_Of(c.bytes.data(), c.bytes.size()), c.kind) << c.bytes.size();
 }
+
+// --- Pictures that pass the header check and would still cost seconds -----------------
+// Made here; the big ones at about 16 MB, as a hostile medium would hold.
+// Each decode must end in well under the tens of seconds the bomb would cost
+// if read through; the bound leaves room for a loaded machine.
+
+constexpr double kQuickSeconds = 2.0;
+
+template <typename Work>
+double Seconds_For(Work work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Put16(Bytes& out, unsigned v) {
+    out.push_back(static_cast<unsigned char>(v >> 8));
+    out.push_back(static_cast<unsigned char>(v));
+}
+
+void Put32(Bytes& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+// A JPEG marker segment.
+Bytes Segment(unsigned char marker, const Bytes& payload) {
+    Bytes out = {0xFF, marker};
+    Put16(out, static_cast<unsigned>(payload.size() + 2));
+    Append(out, payload);
+    return out;
+}
+
+// Huffman-coded bits, with the 0xFF bytes stuffed and the last byte padded
+// with ones.
+struct Bit_Writer {
+    Bytes out;
+    unsigned acc = 0;
+    int count = 0;
+    void put(unsigned value, int length) {
+        for (int i = length - 1; i >= 0; --i) {
+            acc = (acc << 1) | ((value >> i) & 1u);
+            if (++count == 8) {
+                out.push_back(static_cast<unsigned char>(acc));
+                if (acc == 0xFF) out.push_back(0);
+                acc = 0;
+                count = 0;
+            }
+        }
+    }
+    Bytes bytes() {
+        if (count != 0) put((1u << (8 - count)) - 1, 8 - count);
+        return out;
+    }
+};
+
+// A progressive grey JPEG of 1024 x 1024 pixels: every DC coefficient zero,
+// then `scans` scans of the same AC band, each one run of 16,384 empty
+// blocks; `gap` goes between the Huffman tables and the first scan.
+Bytes Progressive_Jpeg(int scans, const Bytes& gap = {}) {
+    constexpr unsigned kSide = 1024;
+    constexpr unsigned kBlocks = (kSide / 8) * (kSide / 8);  // 16,384: one run
+    Bytes out = {0xFF, 0xD8};
+    Bytes table = {0x00};
+    table.resize(65, 1);
+    Append(out, Segment(0xDB, table));
+    Append(out, Segment(0xC2, {8, kSide >> 8, kSide & 0xFF, kSide >> 8, kSide & 0xFF, 1, 1, 0x11, 0}));
+    // One code of length 1 each: DC difference category 0; AC a run of
+    // end-of-bands with 14 more bits.
+    Bytes dc = {0x00, 1};
+    dc.resize(17, 0);
+    dc.push_back(0x00);
+    Bytes ac = dc;
+    ac[0] = 0x10;
+    ac[17] = 0xE0;
+    Append(out, Segment(0xC4, dc));
+    Append(out, Segment(0xC4, ac));
+    Append(out, gap);
+    Append(out, Segment(0xDA, {1, 1, 0x00, 0, 0, 0}));
+    Bit_Writer dc_bits;
+    for (unsigned i = 0; i < kBlocks; ++i) dc_bits.put(0, 1);
+    Append(out, dc_bits.bytes());
+    Bit_Writer ac_bits;
+    ac_bits.put(0, 1);
+    ac_bits.put(0, 14);
+    Bytes ac_scan = Segment(0xDA, {1, 1, 0x00, 1, 63, 0});
+    Append(ac_scan, ac_bits.bytes());
+    for (int i = 0; i < scans; ++i) Append(out, ac_scan);
+    Append(out, {0xFF, 0xD9});
+    return out;
+}
+
+// The decoder keeps its own count of scans, at the header check's limit,
+// should the two ever see a file differently.
+TEST(JpegScans, TheDecoderStopsAtTheScanLimit) {
+    const struct {
+        const char* what;
+        int scans;
+        bool decodes;
+    } rows[] = {
+        {"at the limit", static_cast<int>(host::kMaxJpegScans) - 1, true},  // and the DC scan
+        {"one over", static_cast<int>(host::kMaxJpegScans), false},
+        {"150 scans", 150, false},
+    };
+    for (const auto& r : rows) {
+        const Bytes bytes = Progressive_Jpeg(r.scans);
+        host::Picture picture;
+        EXPECT_EQ(linux_host::Decode_Picture_As(linux_host::Picture_Kind::Jpeg, bytes.data(), bytes.size(), picture),
+                  r.decodes)
+            << r.what;
+        if (r.decodes) {
+            EXPECT_EQ(picture.width, 1024) << r.what;
+            EXPECT_EQ(picture.argb.size(), 1024u * 1024u) << r.what;
+        }
+    }
+}
+
+// libjpeg skips a byte where a marker must start and reads every scan after
+// it: such a file is refused before any decoder sees it, however few its scans.
+TEST(JpegScans, AStrayByteBeforeTheScansIsRefused) {
+    const Bytes few = Progressive_Jpeg(20, {0x00});
+    host::Picture picture;
+    ASSERT_TRUE(linux_host::Decode_Picture_As(linux_host::Picture_Kind::Jpeg, few.data(), few.size(), picture))
+        << "libjpeg reads on past the byte";
+    EXPECT_FALSE(linux_host::Decode_Picture(few.data(), few.size(), picture));
+    const Bytes bomb = Progressive_Jpeg(900, {0x00});
+    EXPECT_LT(Seconds_For([&] { EXPECT_FALSE(linux_host::Decode_Picture(bomb.data(), bomb.size(), picture)); }),
+              kQuickSeconds);
+    EXPECT_TRUE(picture.argb.empty());
+}
+
+Bytes Zlib(const Bytes& raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    Bytes out(size);
+    EXPECT_EQ(compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9), Z_OK);
+    out.resize(size);
+    return out;
+}
+
+Bytes Png_Chunk(const char* type, const Bytes& data, bool bad_crc = false) {
+    Bytes out;
+    Put32(out, static_cast<std::uint32_t>(data.size()));
+    Bytes body(type, type + 4);
+    Append(body, data);
+    Append(out, body);
+    const uLong crc = crc32(0, body.data(), static_cast<uInt>(body.size()));
+    Put32(out, static_cast<std::uint32_t>(crc) ^ (bad_crc ? 1u : 0u));
+    return out;
+}
+
+Bytes Png_Start(std::uint32_t width, std::uint32_t height) {
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    Put32(header, width);
+    Put32(header, height);
+    Append(header, {8, 6, 0, 0, 0});  // 8-bit RGBA, not interlaced
+    Append(out, Png_Chunk("IHDR", header));
+    return out;
+}
+
+// The rows of a `side` x `side` RGBA picture, each after its filter byte:
+// pixel (x, y) is red 16x, green 16y, blue 0x80, opaque.
+Bytes Png_Rows(std::uint32_t side) {
+    Bytes rows;
+    for (std::uint32_t y = 0; y < side; ++y) {
+        rows.push_back(0);
+        for (std::uint32_t x = 0; x < side; ++x)
+            Append(rows, {static_cast<unsigned char>(16 * x), static_cast<unsigned char>(16 * y), 0x80, 0xFF});
+    }
+    return rows;
+}
+
+void Expect_Png_Rows(const host::Picture& picture, std::uint32_t side) {
+    ASSERT_EQ(picture.width, static_cast<int>(side));
+    ASSERT_EQ(picture.argb.size(), static_cast<std::size_t>(side) * side);
+    for (std::uint32_t y = 0; y < side; ++y)
+        for (std::uint32_t x = 0; x < side; ++x)
+            ASSERT_EQ(picture.argb[y * side + x], 0xFF000080u | ((16 * x & 0xFF) << 16) | ((16 * y & 0xFF) << 8))
+                << x << "," << y;
+}
+
+// A 1 x 1 PNG with 2,000 zTXt chunks each inflating to 7.9 MB (15.6 MB in
+// all); the picture's own data after them, its chunk's checksum wrong or
+// right.
+Bytes Png_With_Text_Bomb(bool bad_crc) {
+    Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+    Append(text, Zlib(Bytes(7'900'000, 0)));
+    const Bytes chunk = Png_Chunk("zTXt", text);
+    Bytes out = Png_Start(1, 1);
+    out.reserve(out.size() + 2000 * chunk.size() + 64);
+    for (int i = 0; i < 2000; ++i) Append(out, chunk);
+    Append(out, Png_Chunk("IDAT", Zlib(Png_Rows(1)), bad_crc));
+    Append(out, Png_Chunk("IEND", {}));
+    return out;
+}
+
+// A 16 x 16 PNG whose compressed stream goes on after its rows with about
+// 15 GB of zeros, in IDAT chunks of 64 KiB, the whole file 16 MB: a valid
+// stream, its checksum right.
+Bytes Png_With_Endless_Stream() {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    // Raw deflate pieces, each ending at a full flush so that the zeros'
+    // piece refers to nothing before it and can be repeated.
+    const auto piece = [&z](const Bytes& input, int flush) {
+        Bytes out(deflateBound(&z, static_cast<uLong>(input.size())) + 64);
+        z.next_in = const_cast<Bytef*>(input.data());
+        z.avail_in = static_cast<uInt>(input.size());
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, flush);
+        out.resize(out.size() - z.avail_out);
+        return out;
+    };
+    const Bytes rows = Png_Rows(16);
+    const Bytes zeros(1u << 20, 0);
+    const Bytes head = piece(rows, Z_FULL_FLUSH);
+    const Bytes tail = piece(zeros, Z_FULL_FLUSH);
+    const Bytes end = piece({}, Z_FINISH);
+    deflateEnd(&z);
+    const std::size_t repeats = (16'000'000 - 4096) / tail.size();
+    uLong adler = adler32(adler32(0, nullptr, 0), rows.data(), static_cast<uInt>(rows.size()));
+    const uLong zeros_adler = adler32(adler32(0, nullptr, 0), zeros.data(), static_cast<uInt>(zeros.size()));
+    Bytes stream = {0x78, 0xDA};
+    Append(stream, head);
+    stream.reserve(repeats * tail.size() + 4096);
+    for (std::size_t i = 0; i < repeats; ++i) {
+        Append(stream, tail);
+        adler = adler32_combine(adler, zeros_adler, static_cast<z_off_t>(zeros.size()));
+    }
+    Append(stream, end);
+    Put32(stream, static_cast<std::uint32_t>(adler));
+    Bytes out = Png_Start(16, 16);
+    for (std::size_t at = 0; at < stream.size(); at += 65536)
+        Append(out, Png_Chunk("IDAT", Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at),
+                                            stream.begin() + static_cast<std::ptrdiff_t>(
+                                                                 std::min(stream.size(), at + 65536)))));
+    Append(out, Png_Chunk("IEND", {}));
+    return out;
+}
+
+TEST(PngBombs, TextChunksAreNotInflated) {
+    for (const bool bad_crc : {true, false}) {
+        SCOPED_TRACE(bad_crc ? "the picture's checksum wrong" : "the picture's checksum right");
+        const Bytes bytes = Png_With_Text_Bomb(bad_crc);
+        ASSERT_TRUE(host::Picture_Within_Limits(bytes.data(), bytes.size())) << "within the size limits";
+        host::Picture picture;
+        bool decoded = false;
+        EXPECT_LT(Seconds_For([&] { decoded = linux_host::Decode_Picture(bytes.data(), bytes.size(), picture); }),
+                  kQuickSeconds);
+        // The checksum follows the last row, and is not read either.
+        ASSERT_TRUE(decoded);
+        Expect_Png_Rows(picture, 1);
+    }
+}
+
+TEST(PngBombs, ReadingStopsAtTheLastRow) {
+    const Bytes bytes = Png_With_Endless_Stream();
+    ASSERT_TRUE(host::Picture_Within_Limits(bytes.data(), bytes.size())) << "within the size limits";
+    host::Picture picture;
+    bool decoded = false;
+    EXPECT_LT(Seconds_For([&] { decoded = linux_host::Decode_Picture(bytes.data(), bytes.size(), picture); }),
+              kQuickSeconds);
+    ASSERT_TRUE(decoded);
+    Expect_Png_Rows(picture, 16);
+}
+
+// --- Ordinary PNGs read as libpng's simplified reader reads them -------------------------
+// The decoder reads only what the picture needs; for every layout a file can
+// have, its pixels are still the simplified reader's.
+
+struct Png_Layout {
+    const char* name;
+    std::uint32_t width, height;
+    int colour;  // PNG_COLOR_TYPE_*
+    int depth;
+    bool interlaced;
+    double gamma;  // written as a gAMA chunk when not 0
+    bool transparency;  // a tRNS chunk: alpha by palette entry, or one transparent colour
+};
+
+void Png_Write_To(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+void Png_Flush(png_structp) {}
+
+// Sample s of pixel (x, y) is a pattern over the depth's whole range.
+Bytes Make_Png(const Png_Layout& layout) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        ADD_FAILURE() << "libpng could not write " << layout.name;
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, Png_Write_To, Png_Flush);
+    png_set_IHDR(png, info, layout.width, layout.height, layout.depth, layout.colour,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    const int entries = 1 << std::min(layout.depth, 8);
+    std::vector<png_color> palette(static_cast<std::size_t>(entries));
+    std::vector<png_byte> alphas(static_cast<std::size_t>(entries));
+    for (int i = 0; i < entries; ++i) {
+        palette[static_cast<std::size_t>(i)] = {static_cast<png_byte>(i * 37), static_cast<png_byte>(255 - i * 11),
+                                                 static_cast<png_byte>(i * 5)};
+        alphas[static_cast<std::size_t>(i)] = static_cast<png_byte>(i * 67);
+    }
+    if (layout.colour == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette.data(), entries);
+    if (layout.transparency) {
+        png_color_16 colour{0, 1, 1, 1, 1};
+        if (layout.colour == PNG_COLOR_TYPE_PALETTE)
+            png_set_tRNS(png, info, alphas.data(), entries, nullptr);
+        else
+            png_set_tRNS(png, info, nullptr, 0, &colour);
+    }
+    if (layout.gamma != 0) png_set_gAMA(png, info, layout.gamma);
+    png_write_info(png, info);
+    const int channels = png_get_channels(png, info);
+    const std::size_t sample_bytes = layout.depth == 16 ? 2 : 1;
+    const std::size_t row_bytes = png_get_rowbytes(png, info);
+    std::vector<png_byte> image(row_bytes * layout.height);
+    const unsigned top = (1u << layout.depth) - 1;
+    for (std::uint32_t y = 0; y < layout.height; ++y) {
+        for (std::uint32_t x = 0; x < layout.width; ++x) {
+            for (int c = 0; c < channels; ++c) {
+                const unsigned value = (x * 7919u + y * 104729u + static_cast<unsigned>(c) * 31337u) * 2654435761u % (top + 1);
+                if (layout.depth >= 8) {
+                    png_byte* at = &image[y * row_bytes + (x * static_cast<std::size_t>(channels) + c) * sample_bytes];
+                    if (sample_bytes == 2) {
+                        at[0] = static_cast<png_byte>(value >> 8);
+                        at[1] = static_cast<png_byte>(value);
+                    } else {
+                        at[0] = static_cast<png_byte>(value);
+                    }
+                } else {  // one channel, several pixels a byte
+                    const std::size_t bit = x * static_cast<std::size_t>(layout.depth);
+                    image[y * row_bytes + bit / 8] |=
+                        static_cast<png_byte>(value << (8 - layout.depth - bit % 8));
+                }
+            }
+        }
+    }
+    std::vector<png_bytep> rows(layout.height);
+    for (std::uint32_t y = 0; y < layout.height; ++y) rows[y] = &image[y * row_bytes];
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+class Png_Layouts : public ::testing::TestWithParam<Png_Layout> {};
+
+// An interlaced file is compared with the same picture not interlaced: the
+// simplified reader gets 16-bit interlaced files wrong.
+TEST_P(Png_Layouts, PixelsAreTheSimplifiedReaders) {
+    const Bytes bytes = Make_Png(GetParam());
+    ASSERT_FALSE(bytes.empty());
+    Png_Layout plain = GetParam();
+    plain.interlaced = false;
+    const Bytes reference = Make_Png(plain);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_memory(&image, reference.data(), reference.size()), 0);
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<std::uint32_t> expected(static_cast<std::size_t>(image.width) * image.height);
+    ASSERT_NE(png_image_finish_read(&image, nullptr, expected.data(), static_cast<png_int_32>(image.width * 4), nullptr), 0);
+    host::Picture picture;
+    ASSERT_TRUE(linux_host::Decode_Picture(bytes.data(), bytes.size(), picture));
+    EXPECT_EQ(picture.width, static_cast<int>(GetParam().width));
+    EXPECT_EQ(picture.height, static_cast<int>(GetParam().height));
+    ASSERT_EQ(picture.argb.size(), expected.size());
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (picture.argb[i] != expected[i] && wrong++ < 3)
+            ADD_FAILURE() << "pixel " << i << " is " << std::hex << picture.argb[i] << ", not " << expected[i];
+    EXPECT_EQ(wrong, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Png, Png_Layouts,
+    ::testing::Values(Png_Layout{"rgba", 13, 11, PNG_COLOR_TYPE_RGBA, 8, false, 0, false},
+                      Png_Layout{"rgb", 13, 11, PNG_COLOR_TYPE_RGB, 8, false, 0, false},
+                      Png_Layout{"rgb_with_a_transparent_colour", 13, 11, PNG_COLOR_TYPE_RGB, 8, false, 0, true},
+                      Png_Layout{"grey", 13, 11, PNG_COLOR_TYPE_GRAY, 8, false, 0, false},
+                      Png_Layout{"grey_2_bits", 13, 11, PNG_COLOR_TYPE_GRAY, 2, false, 0, false},
+                      Png_Layout{"grey_alpha", 13, 11, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, 0, false},
+                      Png_Layout{"palette_4_bits_with_alphas", 13, 11, PNG_COLOR_TYPE_PALETTE, 4, false, 0, true},
+                      Png_Layout{"rgba_interlaced", 13, 11, PNG_COLOR_TYPE_RGBA, 8, true, 0, false},
+                      Png_Layout{"interlaced_one_column", 1, 9, PNG_COLOR_TYPE_RGBA, 8, true, 0, false},
+                      Png_Layout{"interlaced_one_row", 9, 1, PNG_COLOR_TYPE_RGB, 8, true, 0, false},
+                      Png_Layout{"palette_interlaced", 10, 10, PNG_COLOR_TYPE_PALETTE, 8, true, 0, true},
+                      Png_Layout{"rgba_16_bits", 13, 11, PNG_COLOR_TYPE_RGBA, 16, false, 0, false},
+                      Png_Layout{"rgb_16_bits_interlaced", 13, 11, PNG_COLOR_TYPE_RGB, 16, true, 0, false},
+                      Png_Layout{"rgb_16_bits", 13, 11, PNG_COLOR_TYPE_RGB, 16, false, 0, false},
+                      Png_Layout{"rgba_16_bits_interlaced", 13, 11, PNG_COLOR_TYPE_RGBA, 16, true, 0, false},
+                      Png_Layout{"rgb_linear_gamma", 13, 11, PNG_COLOR_TYPE_RGB, 8, false, 1.0, false},
+                      Png_Layout{"rgba_gamma_of_0_7", 13, 11, PNG_COLOR_TYPE_RGBA, 8, false, 0.7, false}),
+    [](const ::testing::TestParamInfo<Png_Layout>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -278,8 +278,8 @@ TEST(EngineDensity, SharpSiblingOfAFileIsTakenAt2x) {
 }
 
 // A picture file is decoded once while it stays the same, and again once it
-// changed; a file that failed is tried again; a backend that cannot tell
-// files apart reads them every time.
+// changed; a file that failed is remembered as failed until it changes; a
+// backend that cannot tell files apart reads them every time.
 TEST(EnginePictures, AFileIsDecodedOnceUntilItChanges) {
     fakes::FakeToolkit toolkit(launcher::Form1_Description());
     toolkit.picture_files["\\Lumar\\Clk11.jpg"] = fakes::Solid_Picture(109, 56, 0xFF00FF00u);
@@ -299,8 +299,10 @@ TEST(EnginePictures, AFileIsDecodedOnceUntilItChanges) {
         {"the other file", "\\Lumar\\Btn11.jpg", "b1", true, true, false},
         {"the file replaced", "\\Lumar\\Clk11.jpg", "v2", true, true, false},
         {"the replacement again", "\\Lumar\\Clk11.jpg", "v2", true, false, true},
-        {"the file gone", "\\Lumar\\Clk11.jpg", "v3", false, true, false},
+        {"a version that fails", "\\Lumar\\Clk11.jpg", "v3", false, true, false},
+        {"the failing version again: not read", "\\Lumar\\Clk11.jpg", "v3", false, false, false},
         {"back, with the identity it had", "\\Lumar\\Clk11.jpg", "v2", true, true, false},
+        {"a failure without identity", "\\Lumar\\Btn11.jpg", nullptr, false, true, false},
         {"no identity: read every time", "\\Lumar\\Btn11.jpg", nullptr, true, true, false},
         {"no identity, again", "\\Lumar\\Btn11.jpg", nullptr, true, true, false},
     };

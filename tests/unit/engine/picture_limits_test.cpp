@@ -129,8 +129,10 @@ TEST(PictureLimits, RefusesOversizeFilesAndPixelCounts) {
 // A progressive 4096 x 4096 JPEG with `scans` scans, each followed by coded
 // data holding a stuffed 0xFF, a restart marker and fill bytes, none of
 // which start a segment; then whatever comes after the end of the image.
-Bytes progressive(std::size_t scans, const Bytes& after_end = {}) {
-    Bytes all = cat({{0xFF, 0xD8}, {0xFF, 0xC2}, be16(11), {8}, be16(4096), be16(4096), {1, 1, 0x11, 0}});
+// `before_scans` goes between the Huffman table and the first scan.
+Bytes progressive(std::size_t scans, const Bytes& after_end = {}, const Bytes& before_scans = {}) {
+    Bytes all = cat({{0xFF, 0xD8}, {0xFF, 0xC2}, be16(11), {8}, be16(4096), be16(4096), {1, 1, 0x11, 0},
+                     {0xFF, 0xC4}, be16(20), {0x10}, {1}, Bytes(15, 0), {0xE0}, before_scans});
     const Bytes scan = cat({{0xFF, 0xDA}, be16(8), {1, 1, 0, 1, 63, 0},
                             {0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD3, 0x56, 0xFF, 0xFF, 0xD4, 0x78}});
     for (std::size_t i = 0; i < scans; ++i) all = cat({all, scan});
@@ -153,7 +155,18 @@ TEST(PictureLimits, CountsTheScansOfAJpegAndRefusesAScanBomb) {
         {"one scan over the limit", progressive(host::kMaxJpegScans + 1), host::kMaxJpegScans + 1, false},
         {"a scan bomb of 20,000 scans", progressive(20000), 20000, false},
         {"scans after the end of the image are no scans", progressive(3, many_after_end), 3, true},
-        {"cut inside the coded data of the 150th scan", cut(progressive(200), 19 + 150 * 21 - 5), 150, false},
+        {"cut inside the coded data of the 150th scan", cut(progressive(200), 41 + 150 * 21 - 5), 150, false},
+        {"zero bytes after the end of the image", progressive(3, Bytes(64, 0)), 3, true},
+        // A decoder skips what stands where a marker must and reads the
+        // scans after it, so the walk cannot stop counting there.
+        {"a zero byte between the Huffman table and 1,100 scans", progressive(1100, {}, {0x00}),
+         host::kJpegScansUnknown, false},
+        {"a zero byte before a single scan", progressive(1, {}, {0x00}), host::kJpegScansUnknown, false},
+        {"a stuffed 0xFF 0x00 where a marker must be", progressive(1100, {}, {0xFF, 0x00}),
+         host::kJpegScansUnknown, false},
+        {"a comment of length 0", progressive(1100, {}, {0xFF, 0xFE, 0x00, 0x00}), host::kJpegScansUnknown, false},
+        {"a restart marker, then a byte", progressive(1100, {}, {0xFF, 0xD0, 0x7F}), host::kJpegScansUnknown,
+         false},
         {"no JPEG", png(8, 8), 0, true},
     };
     for (const Row& r : rows) {
@@ -172,11 +185,16 @@ TEST(PictureLimits, SaysWhichFormatTheHeaderIs) {
         {"GIF", gif(160, 34, {gif_frame(0, 0, 160, 34)}), host::PictureKind::Gif},
         {"PNG", png(1, 2), host::PictureKind::Png},
         // A JPEG header with something else after it is still a JPEG, and is
-        // decoded as nothing else.
-        {"a JPEG header before an SVG",
+        // decoded as nothing else; bare text where a segment must start
+        // leaves its scans uncounted, and the file is refused.
+        {"a JPEG header before an SVG in a comment",
+         cat({{0xFF, 0xD8, 0xFF, 0xC0}, be16(11), {8}, be16(257), be16(257), {1, 1, 0x11, 0},
+              {0xFF, 0xFE}, be16(7), Bytes{'<', 's', 'v', 'g', '>'}}),
+         host::PictureKind::Jpeg},
+        {"a JPEG header before a bare SVG",
          cat({{0xFF, 0xD8, 0xFF, 0xC0}, be16(11), {8}, be16(257), be16(257), {1, 1, 0x11, 0},
               Bytes{'<', 's', 'v', 'g', '>'}}),
-         host::PictureKind::Jpeg},
+         host::PictureKind::None},
         {"over the pixel limit", jpeg(30000, 30000), host::PictureKind::None},
         {"garbage", Bytes(64, 0xAB), host::PictureKind::None},
     };
