@@ -13,6 +13,7 @@
 #include "host/engine/backend.h"
 #include "host/engine/compositor.h"
 #include "host/linux/atk_bridge.h"
+#include "host/linux/display_deadline.h"
 #include "host/linux/sdl_library.h"
 #include "host/linux/single_instance.h"
 
@@ -53,6 +54,7 @@ private:
     void Follow_Output_Scale();
     // Tells the engine the client area's size in real pixels after a change.
     void Follow_Client_Size();
+    bool Present_Frame(host::FormState& form, std::string& error);
     bool Present_Through_Texture(host::FormState& form, std::string& error);
     // SDL's pointer positions (logical pixels on Wayland) in window pixels.
     int Pixels(int logical) const { return static_cast<int>(static_cast<float>(logical) * pointer_scale_); }
@@ -73,6 +75,7 @@ private:
     host::Frame frame_;
     std::unique_ptr<Atk_Bridge> accessibility_;  // only while assistive technology listens
     bool bridge_pending_ = false;  // the bridge starts once the accessibility bus answered
+    Display_Deadline display_deadline_;  // from SDL_Init to the first frame
 };
 
 }  // namespace linux_host
