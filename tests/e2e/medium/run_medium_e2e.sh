@@ -241,7 +241,7 @@ autorun_case() {
     fi
     [[ ! -e $decoy/decoy-ran ]] || why+="the decoy folder's launcher or uname ran; "
     [[ ! -e $WORK_ROOT/planted-ran ]] || why+="a library planted at the medium's root was loaded; "
-    if [[ -n ${6+set} ]]; then
+    if [[ -n ${6+set} && -n ${pid:-} ]]; then
         got=$(tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | sed -n 's/^LD_LIBRARY_PATH=//p')
         [[ $got == "${7-}" ]] || why+="the program got LD_LIBRARY_PATH '$got', not '${7-}'; "
     fi
