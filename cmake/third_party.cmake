@@ -209,7 +209,7 @@ function(third_party_record_components target)
     return()
   endif()
   record_linked_component(TARGET ${target} NAME SDL2 VERSION ${THIRD_PARTY_SDL_VERSION} LICENSE Zlib
-                          ORIGIN "Debian source package libsdl2 ${THIRD_PARTY_SDL_DEBIAN_VERSION}, built static")
+                          ORIGIN "Debian source package libsdl2 ${THIRD_PARTY_SDL_DEBIAN_VERSION}, built static without its dynamic API")
   record_linked_component(TARGET ${target} NAME libjpeg-turbo
                           VERSION ${THIRD_PARTY_UPSTREAM_VERSION_libjpeg62-turbo}
                           LICENSE "IJG AND BSD-3-Clause AND Zlib"
