@@ -7,8 +7,11 @@
 # folder holding a decoy `launcher` and `uname`, which must never run; on this
 # machine (x86-64); on a 64-bit ARM one, where a `uname` first on PATH says
 # aarch64 and the kernel hands aarch64 programs to qemu-user through
-# binfmt_misc, registered in a user namespace of the test's own; and on
-# machines the medium has no program for.
+# binfmt_misc, registered in a user namespace of the test's own; on
+# machines the medium has no program for; and with LD_LIBRARY_PATH holding
+# empty or relative entries while libraries built by the test (libX11.so.6,
+# libwayland-client.so.0, libxcb.so.1, each leaving a file when loaded) lie
+# at the medium's root.
 #
 # Usage: run_medium_e2e.sh REPO_ROOT BUILD_DIR
 # Prints "PASS name", "FAIL name: why" or "SKIP name: why" per case; nonzero
@@ -22,7 +25,7 @@ source "$here/../linux/lib.sh"
 [[ $# -eq 2 ]] || { echo "usage: $0 REPO_ROOT BUILD_DIR" >&2; exit 2; }
 repo=$(cd "$1" && pwd)
 build=$2
-for tool in xorriso Xvfb xdpyinfo xdotool unshare file /usr/bin/import /usr/bin/convert; do
+for tool in xorriso Xvfb xdpyinfo xdotool unshare file cc /usr/bin/import /usr/bin/convert; do
     command -v "$tool" >/dev/null || { echo "medium-e2e: $tool is missing" >&2; exit 2; }
 done
 
