@@ -76,6 +76,11 @@ set(_tp_sdl_options
 # Each function and datum in a section of its own, so that the program's
 # link drops what it does not call; source paths made relative.
 set(_tp_sdl_c_flags "-ffunction-sections -fdata-sections -ffile-prefix-map=${_tp_work}/sdl-src=sdl-${THIRD_PARTY_SDL_VERSION}")
+# SDL without its dynamic API: with it, SDL loads whatever library the
+# SDL_DYNAMIC_API variable names and runs its entry point, and relocates its
+# jump table at every start. SDL 2.26 refuses the switch on the command line
+# (SDL_dynapi.h stops with #error), so that header's default is edited.
+set(_tp_sdl_dynapi_edit "#define SDL_DYNAMIC_API 1|#define SDL_DYNAMIC_API 0")
 
 # The decoders: Debian's static libraries of the target architecture.
 set(_tp_decoders
@@ -109,6 +114,7 @@ foreach(_tp_row IN LISTS _tp_decoders)
 
 endforeach()
 string(SHA256 _tp_key "${THIRD_PARTY_SDL_SOURCE_KEY}|${_tp_sdl_options}|${_tp_sdl_c_flags}|${CMAKE_CXX_COMPILER}|${_tp_compiler_version}|${_tp_toolchain_text}")
+string(SHA256 _tp_key "${_tp_key}|${_tp_sdl_dynapi_edit}")
 
 file(MAKE_DIRECTORY "${THIRD_PARTY_PREFIX}")
 # One configuration at a time builds the prefix (presets may share it).
@@ -134,6 +140,16 @@ if(NOT _tp_current STREQUAL _tp_key OR NOT EXISTS "${THIRD_PARTY_PREFIX}/lib/lib
       message(FATAL_ERROR "third party: ${_tp_patch} does not apply to SDL's source")
     endif()
   endforeach()
+  string(REPLACE "|" ";" _tp_edit "${_tp_sdl_dynapi_edit}")
+  list(GET _tp_edit 0 _tp_from_text)
+  list(GET _tp_edit 1 _tp_to_text)
+  file(READ "${_tp_work}/sdl-src/src/dynapi/SDL_dynapi.h" _tp_dynapi)
+  string(FIND "${_tp_dynapi}" "${_tp_from_text}" _tp_at)
+  if(_tp_at LESS 0)
+    message(FATAL_ERROR "third party: SDL_dynapi.h has no line '${_tp_from_text}' to turn the dynamic API off")
+  endif()
+  string(REPLACE "${_tp_from_text}" "${_tp_to_text}" _tp_dynapi "${_tp_dynapi}")
+  file(WRITE "${_tp_work}/sdl-src/src/dynapi/SDL_dynapi.h" "${_tp_dynapi}")
   set(_tp_cross "")
   if(CMAKE_TOOLCHAIN_FILE)
     set(_tp_cross "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}")
@@ -208,7 +224,7 @@ function(third_party_record_components target)
     return()
   endif()
   record_linked_component(TARGET ${target} NAME SDL2 VERSION ${THIRD_PARTY_SDL_VERSION} LICENSE Zlib
-                          ORIGIN "Debian source package libsdl2 ${THIRD_PARTY_SDL_DEBIAN_VERSION}, built static")
+                          ORIGIN "Debian source package libsdl2 ${THIRD_PARTY_SDL_DEBIAN_VERSION}, built static without its dynamic API")
   record_linked_component(TARGET ${target} NAME libjpeg-turbo
                           VERSION ${THIRD_PARTY_UPSTREAM_VERSION_libjpeg62-turbo}
                           LICENSE "IJG AND BSD-3-Clause AND Zlib"

@@ -182,6 +182,10 @@ void Probe(int out) {
         address = session->Address();
     }
     session.reset();
+    // The bridge joins in the launcher's own process, where a program libdbus
+    // starts for the bus (`unixexec:`, `autolaunch:`'s bus launcher and
+    // daemon) would outlive the window: such addresses count as none.
+    address = Bus_Addresses_Without(address, {"autolaunch:", "unixexec:"});
     // The bridge complains on standard error about a bus it cannot join, and
     // waits for good on one that does not answer: it gets only a bus that
     // answered here.
@@ -192,8 +196,9 @@ void Probe(int out) {
 // The probe runs in a process of its own: libdbus waits without a deadline
 // on a bus that accepts and never answers (a silent socket, a stopped
 // daemon), and only a process can be stopped from outside. It is started
-// before SDL_Init, while the launcher has no threads, and killed at the
-// deadline, so nothing of it outlives the launcher.
+// before SDL_Init, while the launcher has no threads, in a process group of
+// its own, which is killed at the deadline, once both answers came and when
+// the launcher ends: what libdbus starts for a bus (`unixexec:`) goes too.
 class Bus_Probe {
 public:
     Bus_Probe() : start_(std::chrono::steady_clock::now()) {
@@ -210,6 +215,7 @@ public:
         const pid_t parent = ::getpid();
         child_ = ::fork();
         if (child_ == 0) {
+            ::setpgid(0, 0);
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent) ::_exit(0);
             // Nothing of the launcher's (the instance lock above all) stays
@@ -233,6 +239,9 @@ public:
             lines_ = {"N", "A"};
             return;
         }
+        // Set on both sides: whichever runs first, the group exists before
+        // the probe starts anything.
+        ::setpgid(child_, child_);
         from_child_ = pipe_fds[0];
     }
     ~Bus_Probe() { Stop(); }
@@ -279,11 +288,14 @@ public:
         return index < lines_.size() ? lines_[index] : std::string();
     }
 
-private:
+    // Ends the probe and everything in its process group. The probe is
+    // reaped only after the group was killed, so its id (the group's) cannot
+    // have been given to another process yet.
     void Stop() {
         if (from_child_ >= 0) ::close(from_child_);
         from_child_ = -1;
         if (child_ > 0) {
+            ::kill(-child_, SIGKILL);
             ::kill(child_, SIGKILL);
             while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
             }
@@ -291,6 +303,7 @@ private:
         child_ = -1;
     }
 
+private:
     std::chrono::steady_clock::time_point start_;
     pid_t child_ = -1;
     int from_child_ = -1;
@@ -304,8 +317,11 @@ private:
 constexpr int kSessionDeadlineMs = 1000;
 constexpr int kAccessibilityDeadlineMs = 2000;
 
+bool g_probe_started = false;
+
 Bus_Probe& The_Probe() {
     static Bus_Probe probe;
+    g_probe_started = true;
     return probe;
 }
 
@@ -313,6 +329,10 @@ Bus_Probe& The_Probe() {
 
 void Probe_Session_Bus() {
     if (The_Probe().Line(0, kSessionDeadlineMs) != "S" && !Session_Address().empty()) Hide_Session_Bus();
+}
+
+void Stop_Bus_Probe() {
+    if (g_probe_started) The_Probe().Stop();
 }
 
 bool Accessibility_Bus_Answered() { return The_Probe().Answered(1, kAccessibilityDeadlineMs); }

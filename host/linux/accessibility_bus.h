@@ -23,11 +23,16 @@ void Probe_Session_Bus();
 
 // The address of the accessibility bus to join: AT_SPI_BUS_ADDRESS when the
 // environment names one, else the session's own when accessibility is
-// enabled there; in either case only once it answered. Empty when there is
+// enabled there; in either case only once it answered, and without entries
+// that start a program (`autolaunch:`, `unixexec:`). Empty when there is
 // none to join: no session bus, one that does not answer, no accessibility
 // service on it, accessibility off, NO_AT_BRIDGE=1, or no answer within two
 // seconds of the probe's start. Quiet in every case.
 std::string Accessibility_Bus_Address();
+
+// Ends the probe and whatever it started, if it runs; for the paths that end
+// the process without running its destructors.
+void Stop_Bus_Probe();
 
 // Whether Accessibility_Bus_Address would answer at once (the probe ended,
 // or its time is up): the window keeps handling its events until then.

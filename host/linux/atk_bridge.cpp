@@ -14,6 +14,7 @@
 #include "host/linux/atk_library.h"
 #include "host/linux/display_connection.h"
 #include "host/linux/key_symbols.h"
+#include "host/linux/process_hygiene.h"
 
 namespace linux_host {
 
@@ -635,8 +636,9 @@ std::unique_ptr<Atk_Bridge> Atk_Bridge::Start(host::Engine& engine, Sdl_Library&
         return nullptr;
     }
     // The bridge then joins the very bus whose status was read, without a
-    // second look through the display or the session bus.
-    ::setenv("AT_SPI_BUS_ADDRESS", address.c_str(), 0);
+    // second look through the display or the session bus, and without the
+    // user's entries the probe left out.
+    Replace_Own_Variable("AT_SPI_BUS_ADDRESS", address.c_str());
     if (!tree->Join()) return nullptr;
     return tree;
 }

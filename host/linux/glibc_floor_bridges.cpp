@@ -91,12 +91,20 @@ int fstatat64(int dirfd, const char* path, struct stat64* buffer, int flags) noe
 
 // --- Randomness ----------------------------------------------------------------------
 // getrandom (2.25) as the system call; kernels before 3.17 (RHEL 7's 3.10)
-// lack it, and then /dev/urandom is read.
+// lack it and a seccomp filter may refuse it, and then /dev/urandom is read:
+// only a character device, opened without waiting (a FIFO put there would
+// hold the open for good).
 ssize_t getrandom(void* buffer, std::size_t length, unsigned int flags) noexcept {
     const long got = ::syscall(SYS_getrandom, buffer, length, flags);
-    if (got >= 0 || errno != ENOSYS) return got;
-    const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (got >= 0 || (errno != ENOSYS && errno != EPERM)) return got;
+    const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+        ::close(fd);
+        errno = EIO;
+        return -1;
+    }
     std::size_t done = 0;
     while (done < length) {
         const ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, length - done);

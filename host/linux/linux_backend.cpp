@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "art/embedded_art.h"
@@ -26,6 +28,11 @@
 namespace linux_host {
 
 namespace {
+
+// From SDL_Init to the first frame on the screen; a display that takes
+// longer counts as one that does not answer. Opening a window on a local
+// server takes a tenth of a second; this leaves room for a slow remote one.
+constexpr int kDisplayDeadlineMs = 4000;
 
 std::int16_t Shift_State(SDL_Keymod mod) {
     std::int16_t shift = 0;
@@ -78,7 +85,10 @@ LinuxBackend::~LinuxBackend() {
 
 bool LinuxBackend::Previous_Instance() { return instance_lock_.held_elsewhere(); }
 
-void LinuxBackend::End_Program() { std::_Exit(0); }
+void LinuxBackend::End_Program() {
+    Stop_Bus_Probe();
+    std::_Exit(0);
+}
 
 void LinuxBackend::Write_Report_Line(const std::string& line) { Report_Line(line); }
 
@@ -114,6 +124,13 @@ bool LinuxBackend::Open_Display() {
     if (wayland_expected) {
         switch (Check_Wayland_Seat()) {
             case Wayland_Seat::Offered:
+                // Refused in one line rather than by a crash at the first frame.
+                if (const int refusal = Memfd_Refusal(); refusal != 0) {
+                    toolkit().Report_Failure(std::string("cannot open the display: the system refuses memfd_create (") +
+                                             std::strerror(refusal) + "), which the Wayland frames need");
+                    return false;
+                }
+                break;
             case Wayland_Seat::No_Library: break;  // SDL finds no Wayland either
             case Wayland_Seat::Missing:
                 toolkit().Report_Failure("cannot open the display: the Wayland compositor offers no seat");
@@ -130,7 +147,15 @@ bool LinuxBackend::Open_Display() {
     // A session bus that does not answer would hold SDL_Init (SDL joins it
     // for its input methods and screen saver): SDL then finds none.
     Probe_Session_Bus();
+    // Xlib waits for good on a server that takes the connection and never
+    // answers, SDL's Wayland driver on a compositor that falls silent after
+    // the seat check: the watch ends the run (disarmed at the first frame).
+    display_deadline_.Arm(kDisplayDeadlineMs, [this] {
+        Stop_Bus_Probe();
+        toolkit().Report_Failure("cannot open the display: the display server does not answer");
+    });
     if (sdl_.SDL_Init(SDL_INIT_VIDEO) != 0) {
+        display_deadline_.Disarm();
         toolkit().Report_Failure(std::string("cannot open the display: ") + sdl_.SDL_GetError());
         return false;
     }
@@ -146,6 +171,7 @@ bool LinuxBackend::Open_Display() {
     entry.append(name);
     entry.push_back(',');
     if ((name == "offscreen" || name == "dummy") && asked.find(entry) == std::string::npos) {
+        display_deadline_.Disarm();
         toolkit().Report_Failure("cannot open the display: no display is available");
         sdl_.SDL_Quit();
         return false;
@@ -258,6 +284,7 @@ bool LinuxBackend::Open_Window(const host::WindowPlacement& placement) {
                                     placement.client_width, placement.client_height,
                                     SDL_WINDOW_HIDDEN | (wayland_ ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
     if (window_ == nullptr) {
+        display_deadline_.Disarm();
         toolkit().Report_Failure(std::string("cannot create the window: ") + sdl_.SDL_GetError());
         return false;
     }
@@ -312,6 +339,14 @@ void LinuxBackend::Finish_Window(const host::FormDescription& description) {
 }
 
 bool LinuxBackend::Present(host::FormState& form, std::string& error) {
+    const bool presented = Present_Frame(form, error);
+    // The first frame ends the opening of the display, whether it showed or
+    // failed with its own line.
+    display_deadline_.Disarm();
+    return presented;
+}
+
+bool LinuxBackend::Present_Frame(host::FormState& form, std::string& error) {
     if (window_ == nullptr) {
         error = "no window";
         return false;

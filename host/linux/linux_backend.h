@@ -14,6 +14,7 @@
 #include "host/engine/backend.h"
 #include "host/engine/compositor.h"
 #include "host/linux/atk_bridge.h"
+#include "host/linux/display_deadline.h"
 #include "host/linux/sdl_library.h"
 #include "host/linux/single_instance.h"
 #include "host/linux/x11_button_event.h"
@@ -55,6 +56,7 @@ private:
     void Follow_Output_Scale();
     // Tells the engine the client area's size in real pixels after a change.
     void Follow_Client_Size();
+    bool Present_Frame(host::FormState& form, std::string& error);
     bool Present_Through_Texture(host::FormState& form, std::string& error);
     // SDL's pointer positions (logical pixels on Wayland) in window pixels.
     int Pixels(int logical) const { return static_cast<int>(static_cast<float>(logical) * pointer_scale_); }
@@ -77,6 +79,7 @@ private:
     bool bridge_pending_ = false;  // the bridge starts once the accessibility bus answered
     // The X button event SDL passed on last, for the button event it makes of it.
     std::optional<X11_Button_Event> x11_button_;
+    Display_Deadline display_deadline_;  // from SDL_Init to the first frame
 };
 
 }  // namespace linux_host

@@ -44,22 +44,6 @@ void Replace_Variable(const char* name, const char* value) {
     if (!original.empty()) Replaced_Settings().push_back(original);
 }
 
-// A bus address list without its `autolaunch:` entries, which start a bus
-// launcher and a daemon that outlive the launcher.
-std::string Without_Autolaunch(const std::string& addresses) {
-    std::string kept;
-    std::size_t start = 0;
-    while (start <= addresses.size()) {
-        std::size_t end = addresses.find(';', start);
-        if (end == std::string::npos) end = addresses.size();
-        const std::string entry = addresses.substr(start, end - start);
-        start = end + 1;
-        if (entry.empty() || entry.rfind("autolaunch:", 0) == 0) continue;
-        kept += (kept.empty() ? "" : ";") + entry;
-    }
-    return kept;
-}
-
 // libdbus looks for a session bus at $XDG_RUNTIME_DIR/bus before it
 // auto-launches one.
 bool Runtime_Bus_Exists() {
@@ -71,6 +55,21 @@ bool Runtime_Bus_Exists() {
 
 }  // namespace
 
+std::string Bus_Addresses_Without(const std::string& addresses, std::initializer_list<const char*> transports) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start <= addresses.size()) {
+        std::size_t end = addresses.find(';', start);
+        if (end == std::string::npos) end = addresses.size();
+        const std::string entry = addresses.substr(start, end - start);
+        start = end + 1;
+        bool dropped = entry.empty();
+        for (const char* transport : transports) dropped = dropped || entry.rfind(transport, 0) == 0;
+        if (!dropped) kept += (kept.empty() ? "" : ";") + entry;
+    }
+    return kept;
+}
+
 void Prepare_Process() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
@@ -80,7 +79,8 @@ void Prepare_Process() {
     }
     ::signal(SIGPIPE, SIG_IGN);
     if (const char* bus = std::getenv(kBusVariable); bus != nullptr) {
-        const std::string kept = Without_Autolaunch(bus);
+        // `autolaunch:` starts a bus launcher and a daemon that outlive the launcher.
+        const std::string kept = Bus_Addresses_Without(bus, {"autolaunch:"});
         if (kept != bus) Replace_Variable(kBusVariable, kept.empty() ? kNoBus : kept.c_str());
     } else if (!Runtime_Bus_Exists()) {
         Set_Own_Variable(kBusVariable, kNoBus);
@@ -88,6 +88,8 @@ void Prepare_Process() {
 }
 
 void Hide_Session_Bus() { Replace_Variable(kBusVariable, kNoBus); }
+
+void Replace_Own_Variable(const char* name, const char* value) { Replace_Variable(name, value); }
 
 bool Session_Bus_Hidden() {
     const char* bus = std::getenv(kBusVariable);

@@ -2,6 +2,7 @@
 // undoes for the programs it starts.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,14 @@ void Prepare_Process();
 // some settings only from the environment), unless the user set it already.
 // The programs it starts do not inherit it.
 void Set_Own_Variable(const char* name, const char* value);
+
+// Sets an environment variable for the launcher's own libraries over the
+// user's setting; the programs it starts get the user's back.
+void Replace_Own_Variable(const char* name, const char* value);
+
+// A D-Bus address list (entries separated by ';') without the entries of the
+// given transports ("autolaunch:", "unixexec:") and without empty ones.
+std::string Bus_Addresses_Without(const std::string& addresses, std::initializer_list<const char*> transports);
 
 // Points the launcher's own libraries at no session bus, even one the user
 // named (it did not answer); the programs it starts get the user's setting.

@@ -3,8 +3,10 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -229,6 +231,15 @@ Wayland_Seat Check_Wayland_Seat(int deadline_ms) {
     if (registry != nullptr) wl.destroy(registry);
     wl.disconnect(display);
     return answer;
+}
+
+int Memfd_Refusal() {
+    // The system call itself: the program's own memfd_create may be a
+    // stand-in (glibc_floor_bridges.cpp) with answers of its own.
+    const long fd = ::syscall(SYS_memfd_create, "launcher-probe", MFD_CLOEXEC);
+    if (fd < 0) return errno;
+    ::close(static_cast<int>(fd));
+    return 0;
 }
 
 bool Wayland_Expected(std::string& others) {

@@ -24,6 +24,11 @@ enum class Wayland_Seat {
 // `deadline_ms`.
 Wayland_Seat Check_Wayland_Seat(int deadline_ms = 2000);
 
+// 0 when memfd_create works, else the error it gives. Mesa's software EGL
+// shares every Wayland frame through a memfd, with no fallback, and crashes
+// at the first frame without one (Linux before 3.17, a seccomp filter).
+int Memfd_Refusal();
+
 // Whether SDL_Init will end up in its Wayland driver, read as SDL reads its
 // settings: SDL_VIDEODRIVER is a comma list, case-insensitive; without it X11
 // comes first. An X11 entry is taken when DISPLAY names a server that takes

@@ -2,15 +2,24 @@
 // run: the bridges must do what the functions they stand in for do. Each
 // failure prints one line; the exit status is the number of failures.
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <errno.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +58,49 @@ bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_mode == b.st_mode && a.st_size == b.st_size;
 }
 
+// getrandom with the system call refused (a seccomp filter answering
+// `error`, as a sandbox does, or ENOSYS as a kernel before 3.17 does), in a
+// child given five seconds. With `urandom_fifo` (root only: a mount
+// namespace of the child's own), /dev/urandom is a FIFO nobody writes to.
+// The child's answer: 0 sixteen bytes came, 1 the call failed, 2 the
+// setting could not be made, 3 they came from the FIFO; -1 it hung.
+int getrandom_refused(int error, const char* urandom_fifo) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (urandom_fifo != nullptr &&
+            (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             mount(urandom_fifo, "/dev/urandom", nullptr, MS_BIND, nullptr) != 0))
+            _exit(2);
+#if defined(__x86_64__)
+        constexpr unsigned kArch = AUDIT_ARCH_X86_64;
+#else
+        constexpr unsigned kArch = AUDIT_ARCH_AARCH64;
+#endif
+        sock_filter program[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getrandom, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<unsigned>(error)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+            _exit(2);
+        alarm(5);
+        unsigned char bytes[16] = {};
+        const ssize_t got = getrandom(bytes, sizeof bytes, 0);
+        bool any = false;
+        for (unsigned char b : bytes) any = any || b != 0;
+        _exit(got == 16 && any ? (urandom_fifo != nullptr ? 3 : 0) : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return 2;
+    if (WIFSIGNALED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +136,24 @@ int main(int argc, char** argv) {
     bool any = false;
     for (unsigned char b : bytes) any = any || b != 0;
     expect(got == 16 && any, "getrandom fills its buffer");
+    // Refused by the kernel or a filter: /dev/urandom instead.
+    expect(getrandom_refused(ENOSYS, nullptr) == 0, "getrandom missing (ENOSYS): /dev/urandom fills the buffer");
+    expect(getrandom_refused(EPERM, nullptr) == 0, "getrandom refused (EPERM): /dev/urandom fills the buffer");
+    // Only a character device: a FIFO at /dev/urandom neither holds the call
+    // nor counts as random bytes.
+    char fifo[] = "/tmp/glibc-floor-fifo-XXXXXX";
+    if (geteuid() == 0 && mkdtemp(fifo) != nullptr) {
+        const std::string path = std::string(fifo) + "/urandom";
+        if (mkfifo(path.c_str(), 0600) == 0) {
+            const int answer = getrandom_refused(ENOSYS, path.c_str());
+            expect(answer == 1, answer == -1 ? "getrandom missing, /dev/urandom a FIFO: the call hung"
+                                             : "getrandom missing, /dev/urandom a FIFO: the call fails at once");
+            unlink(path.c_str());
+        }
+        rmdir(fifo);
+    } else {
+        std::printf("SKIP /dev/urandom a FIFO (needs root for a mount namespace)\n");
+    }
 
     // Threads and shared ownership (libpthread, __libc_single_threaded).
     auto shared = std::make_shared<int>(0);

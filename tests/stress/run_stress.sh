@@ -9,15 +9,22 @@
 #     changed or removed, and no process the program started but the opened
 #     page outlives it;
 #   - Wayland sockets that stay silent, close, send garbage or offer no
-#     seat, under every spelling that leads SDL there: one line, status 1,
-#     within 5 s; accessibility and session buses that never answer: the
-#     window shows and Escape closes it;
+#     seat, under every spelling that leads SDL there, an X server or a
+#     compositor that falls silent while SDL opens it: one line, status 1,
+#     within 5 s; accessibility and session buses that never answer, or that
+#     a program started for them (unixexec:, autolaunch:) would serve: the
+#     window shows and Escape closes it, and nothing started stays;
+#   - system calls refused as a seccomp filter refuses them: memfd_create
+#     on Wayland (one line, no crash), getrandom (the tick still writes the
+#     marker, or fails in one line with /dev/urandom a FIFO);
 #   - under a window manager, closing the window just after it appears, many
 #     times: every close ends with status 0.
 #
-#   tests/stress/run_stress.sh LAUNCHER [FAKE_A11Y_BUS]
+#   tests/stress/run_stress.sh LAUNCHER [FAKE_A11Y_BUS [REFUSE_SYSCALL [PLANTED_LIBRARY]]]
 #
-# STRESS_ONLY="twenty inputs stderr marker medium sockets buses lock closing"
+# REFUSE_SYSCALL runs a program with a system call refused (refuse_syscall.cpp);
+# PLANTED_LIBRARY is a library that leaves a file when loaded.
+# STRESS_ONLY="twenty inputs stderr marker medium sockets silent buses refusals lock closing"
 # (any of them) runs only those groups.
 # Needs Xvfb and xdotool, and openbox for the closing rows. Rows that need a
 # mounted file system (a read-only or full temporary folder, art on a medium)
@@ -26,6 +33,8 @@
 set -uo pipefail
 launcher=$(realpath "$1")
 fake_a11y_bus=${2:+$(realpath "$2")}
+refuse_syscall=${3:+$(realpath "$3")}
+planted_library=${4:+$(realpath "$4")}
 here=$(cd "$(dirname "$0")" && pwd)
 want() { [ -z "${STRESS_ONLY:-}" ] || [[ " $STRESS_ONLY " == *" $1 "* ]]; }
 caption='^Halvex Web Guard 2009$'
@@ -110,8 +119,9 @@ new_case() {
 # Starts the program in the case's folders with a clean environment, tagged
 # so that whatever it starts can be found. A row may set: runtime (the
 # XDG_RUNTIME_DIR, empty for none), row_path (PATH), row_env (more
-# NAME=VALUE words), row_display (see below) and stderr_to ("closed",
-# "broken" or "stalled" instead of the file).
+# NAME=VALUE words), row_display (see below), row_wrap (a command and its
+# arguments that start the program) and stderr_to ("closed", "broken" or
+# "stalled" instead of the file).
 # A gigabyte of address space is far more than a run needs and keeps a
 # runaway read from taking the machine's memory.
 start() {  # out-file
@@ -126,10 +136,10 @@ start() {  # out-file
   # shellcheck disable=SC2206
   vars+=(${row_env:-})
   case ${stderr_to:-file} in
-    closed) (ulimit -v 1048576; cd "$cwd" && exec env -i "${vars[@]}" "$launcher" 2>&- >/dev/null) & ;;
-    broken) (ulimit -v 1048576; cd "$cwd" && exec env -i "${vars[@]}" "$launcher" 2>&"$broken_pipe" >/dev/null) & ;;
-    stalled) (ulimit -v 1048576; cd "$cwd" && exec env -i "${vars[@]}" "$launcher" 2>&"$stalled_pipe" >/dev/null) & ;;
-    *) (ulimit -v 1048576; cd "$cwd" && exec env -i "${vars[@]}" "$launcher" 2>"$1" >/dev/null) & ;;
+    closed) (ulimit -v 1048576; cd "$cwd" && exec env -i "${vars[@]}" ${row_wrap:-} "$launcher" 2>&- >/dev/null) & ;;
+    broken) (ulimit -v 1048576; cd "$cwd" && exec env -i "${vars[@]}" ${row_wrap:-} "$launcher" 2>&"$broken_pipe" >/dev/null) & ;;
+    stalled) (ulimit -v 1048576; cd "$cwd" && exec env -i "${vars[@]}" ${row_wrap:-} "$launcher" 2>&"$stalled_pipe" >/dev/null) & ;;
+    *) (ulimit -v 1048576; cd "$cwd" && exec env -i "${vars[@]}" ${row_wrap:-} "$launcher" 2>"$1" >/dev/null) & ;;
   esac
   pid=$!
 }
@@ -208,7 +218,8 @@ visit_exit_button() {  # window
 # (with the keyboard focus on the window, Escape ends it with status 0
 # within 5 s). A file named in may_vanish may go.
 # marker_may_exist: a marker may be there at the end. failed_lines: the
-# number of "launcher: failed:" lines the whole run writes.
+# number of "launcher: failed:" lines the whole run writes. quiet_stderr:
+# nothing at all on standard error.
 run_row() {  # name expect action
   local name=$1 expect=$2 action=$3
   local err=$work/logs/$(basename "$case_dir").$((++row)).err before after problems="" window
@@ -293,6 +304,7 @@ run_row() {  # name expect action
         ;;
     esac
   fi
+  [ -z "${quiet_stderr:-}" ] || [ ! -s "$err" ] || problems+=" wrote: $(head -c 300 "$err" | tr '\n' '|');"
   if [ -n "${failed_lines:-}" ]; then
     local lines
     lines=$(grep -c '^launcher: failed:' "$err" 2>/dev/null)
@@ -448,6 +460,16 @@ new_case relative_prefix
 mkdir -p "$cwd/prefix"
 registry "" >"$cwd/prefix/system.reg"
 row_env="WINEPREFIX=prefix" run_row "a relative WINEPREFIX is not read" window ""
+
+if [ -n "$planted_library" ]; then
+  # SDL's dynamic API would load the library named and run its entry point;
+  # the library leaves a file in the case's folders when loaded.
+  new_case sdl_dynamic_api
+  row_env="SDL_DYNAMIC_API=$planted_library PLANTED_TRACE=$case_dir/elsewhere/planted-ran" run_row \
+    "SDL_DYNAMIC_API names a library: it is not loaded" window ""
+else
+  echo "skip SDL_DYNAMIC_API (no planted library given)"
+fi
 
 fi
 
@@ -704,6 +726,35 @@ runtime="" row_display=unset row_env="WAYLAND_DISPLAY=seatless" run_row \
   "a compositor's name and no runtime folder: one line, status 1" "failed:cannot open the display" ""
 fi
 
+if want silent; then
+echo "== Displays that fall silent while SDL opens them"
+# Silent while SDL opens the display: an X server that takes the connection
+# and never answers, and a compositor that answers the launcher's seat
+# check, then nothing more. The deadline on the whole opening ends the run;
+# the lock is free again.
+silent_sockets=$work/silent-sockets
+mkdir -p "$silent_sockets"
+chmod 700 "$silent_sockets"
+silent_x=37
+while [ -e "/tmp/.X11-unix/X$silent_x" ] || [ -e "/tmp/.X$silent_x-lock" ] ||
+      grep -q "@/tmp/.X11-unix/X$silent_x\$" /proc/net/unix; do
+  silent_x=$((silent_x + 1))
+done
+python3 "$here/hostile_socket.py" silent "@/tmp/.X11-unix/X$silent_x" &
+for _ in $(seq 50); do grep -q "@/tmp/.X11-unix/X$silent_x\$" /proc/net/unix && break; sleep 0.1; done
+new_case x_server_silent
+row_display=:$silent_x run_row "an X server that never answers: one line, status 1, the lock free" \
+  "failed:cannot open the display: the display server does not answer" ""
+unset row_display
+python3 "$here/hostile_socket.py" seat-once "$silent_sockets/seat-once" &
+for _ in $(seq 50); do [ -S "$silent_sockets/seat-once" ] && break; sleep 0.1; done
+new_case wayland_silent_after_the_seat_check
+row_display=unset row_env="WAYLAND_DISPLAY=$silent_sockets/seat-once" run_row \
+  "a compositor silent after the seat check: one line, status 1, the lock free" \
+  "failed:cannot open the display: the display server does not answer" ""
+unset row_display
+fi
+
 if want buses; then
 echo "== Buses that do not answer"
 # The accessibility bus named, or handed out by the session's accessibility
@@ -736,6 +787,9 @@ if command -v dbus-daemon >/dev/null; then
              "the session bus silent|DBUS_SESSION_BUS_ADDRESS=unix:path=$sockets/silent" \
              "the session bus's daemon stopped|DBUS_SESSION_BUS_ADDRESS=unix:path=$buses/stopped" \
              "the session bus only to be auto-launched|DBUS_SESSION_BUS_ADDRESS=autolaunch:" \
+             "named only to be auto-launched|AT_SPI_BUS_ADDRESS=autolaunch:" \
+             "the session bus a program that never answers|DBUS_SESSION_BUS_ADDRESS=unixexec:path=/bin/sleep,argv0=sleep,argv1=30" \
+             "named as a program that never answers|AT_SPI_BUS_ADDRESS=unixexec:path=/bin/sleep,argv0=sleep,argv1=30" \
              "handed out by the session as silent|fake:$sockets/silent" \
              "handed out by the session as garbage|fake:$sockets/garbage"; do
     what=${bus_row%%|*}
@@ -750,7 +804,8 @@ if command -v dbus-daemon >/dev/null; then
       env_words="DBUS_SESSION_BUS_ADDRESS=unix:path=$buses/session"
     fi
     new_case "bus_$(echo "$what" | tr -c 'a-z\n' _)"
-    row_env=$env_words failed_lines=0 run_row "accessibility or session bus $what: the window answers" window escape
+    row_env=$env_words failed_lines=0 quiet_stderr=1 run_row "accessibility or session bus $what: the window answers" \
+      window escape
     [ -n "$fake" ] && { kill "$fake"; wait "$fake" 2>/dev/null; }
   done
   kill -CONT "$stopped_pid"
@@ -758,6 +813,50 @@ if command -v dbus-daemon >/dev/null; then
   wait "$stopped_pid" "$session_pid" 2>/dev/null
 else
   echo "skip buses (needs dbus-daemon)"
+fi
+fi
+
+if want refusals; then
+echo "== System calls refused"
+if [ -z "$refuse_syscall" ]; then
+  echo "skip refused system calls (no refuse_syscall given)"
+else
+  # On Wayland: weston nested on the test's Xvfb, with a seat. Mesa's
+  # software EGL shares its frames through memfd_create.
+  if command -v weston >/dev/null; then
+    seated=$work/seated
+    mkdir -p "$seated"
+    chmod 700 "$seated"
+    XDG_RUNTIME_DIR=$seated weston --backend=x11-backend.so --width=800 --height=600 --socket=seated \
+      --idle-time=0 >"$work/logs/weston-seated.log" 2>&1 &
+    for _ in $(seq 100); do [ -S "$seated/seated" ] && break; sleep 0.1; done
+    sleep 1
+    for refusal in EPERM ENOSYS; do
+      new_case "memfd_$refusal"
+      row_display=unset row_wrap="$refuse_syscall memfd_create $refusal" row_env="WAYLAND_DISPLAY=$seated/seated" \
+        run_row "memfd_create refused ($refusal) on Wayland: one line, status 1" \
+        "failed:cannot open the display: the system refuses memfd_create" ""
+      unset row_display
+    done
+  else
+    echo "skip memfd_create refused (needs weston)"
+  fi
+  new_case getrandom_eperm
+  row_wrap="$refuse_syscall getrandom EPERM" run_row "getrandom refused (EPERM): the tick writes the marker" \
+    window tick-writes
+  if $can_mount; then
+    # /dev/urandom a FIFO, in a mount namespace of the row's own.
+    mkfifo "$work/urandom-fifo"
+    printf '#!/bin/sh\nexec unshare -m --propagation private sh -c '"'"'mount --bind "$0" /dev/urandom && exec "$@"'"'"' %s "$@"\n' \
+      "$work/urandom-fifo" >"$work/with-fifo-urandom"
+    chmod 755 "$work/with-fifo-urandom"
+    new_case getrandom_enosys_fifo
+    row_wrap="$work/with-fifo-urandom $refuse_syscall getrandom ENOSYS" run_row \
+      "getrandom missing (ENOSYS), /dev/urandom a FIFO: the tick fails in one line, the window answers" \
+      window tick-fails
+  else
+    echo "skip /dev/urandom a FIFO (needs root to mount over it)"
+  fi
 fi
 fi
 

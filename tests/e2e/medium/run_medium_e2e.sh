@@ -7,8 +7,11 @@
 # folder holding a decoy `launcher` and `uname`, which must never run; on this
 # machine (x86-64); on a 64-bit ARM one, where a `uname` first on PATH says
 # aarch64 and the kernel hands aarch64 programs to qemu-user through
-# binfmt_misc, registered in a user namespace of the test's own; and on
-# machines the medium has no program for.
+# binfmt_misc, registered in a user namespace of the test's own; on
+# machines the medium has no program for; and with LD_LIBRARY_PATH holding
+# empty or relative entries while libraries built by the test (libX11.so.6,
+# libwayland-client.so.0, libxcb.so.1, each leaving a file when loaded) lie
+# at the medium's root.
 #
 # Usage: run_medium_e2e.sh REPO_ROOT BUILD_DIR
 # Prints "PASS name", "FAIL name: why" or "SKIP name: why" per case; nonzero
@@ -22,7 +25,7 @@ source "$here/../linux/lib.sh"
 [[ $# -eq 2 ]] || { echo "usage: $0 REPO_ROOT BUILD_DIR" >&2; exit 2; }
 repo=$(cd "$1" && pwd)
 build=$2
-for tool in xorriso Xvfb xdpyinfo xdotool unshare file /usr/bin/import /usr/bin/convert; do
+for tool in xorriso Xvfb xdpyinfo xdotool unshare file cc /usr/bin/import /usr/bin/convert; do
     command -v "$tool" >/dev/null || { echo "medium-e2e: $tool is missing" >&2; exit 2; }
 done
 
@@ -186,15 +189,17 @@ elif ! "${in_namespace[@]}" true 2>/dev/null; then
     aarch64_why="binfmt_misc cannot be mounted in a user namespace here (Linux 6.7 or later does it)"
 fi
 
-# autorun_case NAME MACHINE FOLDER PATH EXPECTED: runs the medium's autorun
-# from FOLDER (root or decoy) with only DISPLAY, HOME, PATH and a fresh TMPDIR
-# and XDG_RUNTIME_DIR. MACHINE is this machine ("native") or the one a
+# autorun_case NAME MACHINE FOLDER PATH EXPECTED [LIBRARY_PATH]: runs the
+# medium's autorun from FOLDER (root or decoy) with only DISPLAY, HOME, PATH,
+# a fresh TMPDIR and XDG_RUNTIME_DIR, and LD_LIBRARY_PATH when LIBRARY_PATH
+# is given. MACHINE is this machine ("native") or the one a
 # stand-in uname first on PATH names. EXPECTED is the medium's program whose
 # window must show the poster, or "none": one line saying the medium has no
 # program for MACHINE, a nonzero status, no window.
 autorun_case() {
     local name=$1 machine=$2 folder=$3 path=$4 expected=$5 run="$WORK_ROOT/$1" why= pid shot point got want
-    local prefix=() status=running started
+    local prefix=() status=running started library_path=()
+    [[ -z ${6+set} ]] || library_path=(LD_LIBRARY_PATH="$6")
     [[ $folder == root ]] && folder=$medium
     [[ $folder == decoy ]] && folder=$decoy
     [[ $machine == native ]] || path=$(standin_for "$machine"):$path
@@ -202,11 +207,11 @@ autorun_case() {
         [[ -z $aarch64_why ]] || { echo "SKIP $name: $aarch64_why"; return; }
         prefix=("${in_namespace[@]}")
     fi
-    rm -f "$decoy/decoy-ran"
+    rm -f "$decoy/decoy-ran" "$WORK_ROOT/planted-ran"
     mkdir -p "$run"/{home,tmp,xdg}
     chmod 700 "$run"/{home,tmp,xdg}
     (cd "$folder" && exec "${prefix[@]}" env -i DISPLAY="$DISPLAY" HOME="$run/home" PATH="$path" \
-        TMPDIR="$run/tmp" XDG_RUNTIME_DIR="$run/xdg" "$medium/autorun") 2>"$run/stderr" &
+        TMPDIR="$run/tmp" XDG_RUNTIME_DIR="$run/xdg" "${library_path[@]}" "$medium/autorun") 2>"$run/stderr" &
     started=$!
     LAUNCHED+=("$started")
     if [[ $expected == none ]]; then
@@ -238,6 +243,11 @@ autorun_case() {
         done
     fi
     [[ ! -e $decoy/decoy-ran ]] || why+="the decoy folder's launcher or uname ran; "
+    [[ ! -e $WORK_ROOT/planted-ran ]] || why+="a library planted at the medium's root was loaded; "
+    if [[ -n ${6+set} && -n ${pid:-} ]]; then
+        got=$(tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | sed -n 's/^LD_LIBRARY_PATH=//p')
+        [[ $got == "${7-}" ]] || why+="the program got LD_LIBRARY_PATH '$got', not '${7-}'; "
+    fi
     end_case_processes
     poll 5 test "$(visible_windows)" -eq 0 || why+="a window stays after the program was killed; "
     report "$name" "$why"
@@ -251,6 +261,24 @@ autorun_case autorun_on_aarch64           aarch64  decoy  /usr/bin:/bin    linux
 autorun_case autorun_on_arm64_name        arm64    root   /usr/bin:/bin    linux/aarch64/launcher
 autorun_case autorun_on_riscv64           riscv64  decoy  /usr/bin:/bin    none
 autorun_case autorun_on_i686              i686     root   /usr/bin:/bin    none
+
+# Libraries planted at the medium's root, where autorun starts the program:
+# an empty or relative entry of LD_LIBRARY_PATH must not reach them. Each
+# leaves a file when loaded. Absolute entries stay, in their order; the
+# program gets the list without the others (last column, empty for unset).
+planted_source=$WORK_ROOT/planted.c
+printf '%s\n' '#include <fcntl.h>' '#include <unistd.h>' \
+    "__attribute__((constructor)) static void planted(void) { close(open(\"$WORK_ROOT/planted-ran\", O_WRONLY | O_CREAT, 0644)); }" \
+    >"$planted_source"
+chmod u+w "$medium"
+for library in libX11.so.6 libwayland-client.so.0 libxcb.so.1; do
+    cc -shared -fPIC -o "$medium/$library" "$planted_source" || report planted_libraries "cc failed"
+done
+chmod u-w "$medium"
+#            name                                  machine folder path           expected               LD_LIBRARY_PATH          the program's
+autorun_case autorun_library_path_empty_entry      native  root   /usr/bin:/bin  linux/x86_64/launcher  "/opt/none:"             "/opt/none"
+autorun_case autorun_library_path_dot_first        native  decoy  /usr/bin:/bin  linux/x86_64/launcher  ".:/opt/a:lib;/opt/b"    "/opt/a:/opt/b"
+autorun_case autorun_library_path_only_empty       native  root   /usr/bin:/bin  linux/x86_64/launcher  ""                       ""
 
 echo "medium-e2e: $failed failed"
 ((failed == 0))

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "host/linux/command_line.h"
+#include "host/linux/display_deadline.h"
 #include "host/linux/process_hygiene.h"
 #include "host/linux/single_instance.h"
 
@@ -296,3 +298,89 @@ TEST(Spawn, MissingProgramIsAFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// A watched child that holds the instance lock and then waits, as Xlib does
+// on a silent server, on a socket nobody writes to. What it reported and how
+// it ended: 'x' when the deadline's report ran.
+struct Watched_Run {
+    int status = -1;
+    std::string reported;
+    bool lock_free_after = false;
+};
+
+Watched_Run Run_Watched(int deadline_ms, bool disarm) {
+    const std::string folder = Scratch();
+    const std::string lock = folder + "/launcher.lock";
+    int report[2], silent[2];
+    EXPECT_EQ(::pipe(report), 0);
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, silent), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        linux_host::Single_Instance_Lock mine(lock);
+        if (mine.held_elsewhere()) ::_exit(3);
+        linux_host::Display_Deadline deadline;
+        deadline.Arm(deadline_ms, [&] { (void)!::write(report[1], "x", 1); });
+        if (disarm) {
+            deadline.Disarm();
+            ::_exit(0);
+        }
+        char byte;
+        (void)!::read(silent[0], &byte, 1);  // never answered
+        ::_exit(4);
+    }
+    ::close(report[1]);
+    Watched_Run run;
+    ::waitpid(child, &run.status, 0);
+    char buffer[16];
+    ssize_t n;
+    while ((n = ::read(report[0], buffer, sizeof buffer)) > 0) run.reported.append(buffer, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    ::close(silent[0]);
+    ::close(silent[1]);
+    run.lock_free_after = !linux_host::Single_Instance_Lock(lock).held_elsewhere();
+    fs::remove_all(folder);
+    return run;
+}
+
+}  // namespace
+
+TEST(DisplayDeadline, AWaitThatNeverEndsEndsTheRunWithItsReportStatusOneAndTheLockFree) {
+    const auto started = std::chrono::steady_clock::now();
+    const Watched_Run run = Run_Watched(200, false);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    EXPECT_EQ(run.reported, "x");
+    EXPECT_TRUE(run.lock_free_after);
+    EXPECT_GE(took, std::chrono::milliseconds(200));
+    EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+TEST(DisplayDeadline, DisarmedInTimeItReportsNothingAndTheRunGoesOn) {
+    const Watched_Run run = Run_Watched(200, true);
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    EXPECT_EQ(run.reported, "");
+}
+
+TEST(ProcessHygiene, BusAddressesLoseTheEntriesOfTheTransportsNamed) {
+    struct Case {
+        const char* addresses;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"autolaunch:", ""},
+        {"unixexec:path=/bin/true", ""},
+        {"unix:path=/run/bus", "unix:path=/run/bus"},
+        {"autolaunch:;unix:path=/a;unixexec:path=/b;;tcp:host=h,port=1", "unix:path=/a;tcp:host=h,port=1"},
+        {";;", ""},
+        // Only a transport's own name counts, at the entry's start.
+        {"unix:path=/tmp/autolaunch:x", "unix:path=/tmp/autolaunch:x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(linux_host::Bus_Addresses_Without(c.addresses, {"autolaunch:", "unixexec:"}), c.kept)
+            << c.addresses;
+}
