@@ -8,20 +8,27 @@
 #                   (launcher_first_frame, linked as the launcher is), on the
 #                   medium at linux/x86_64/launcher, started from the root
 #   silenced start  the launcher itself with the don't-show marker present
+#   empty program   floor_baseline (linked as the launcher is, does nothing):
+#                   what the medium's file system and the loader read for any
+#                   program started the same way, the floor of the two above
+# Besides the device's counts, the program file's own pages in the cache
+# afterwards (mincore): the KiB read of it, and in how many runs.
 # Needs root (loop devices, mount, drop_caches) and an X server in DISPLAY
 # for the first frame. Without loop devices it says so in one line and ends
 # with status 0: a sandbox's limit, not a finding.
 #
 #   tests/bench/cold_start_reads.sh BUILD_DIR [RUNS]     (RUNS default 3)
 #
-# Prints per start and run "NAME requests KiB", then one summary line each:
-#   cold NAME: R requests, K KiB (median of RUNS; range ...)
+# Prints per start and run "NAME requests KiB program-KiB program-runs", then
+# one summary line each:
+#   cold NAME: R requests, K KiB (median of RUNS; ...; of the program file P KiB in N runs)
 set -euo pipefail
 
 build=$(cd "${1:?usage: cold_start_reads.sh BUILD_DIR [RUNS]}" && pwd)
 runs=${2:-3}
 launcher=$build/launcher
 first_frame=$build/tests/bench/launcher_first_frame
+floor=$build/tests/bench/floor_baseline
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 
 skip() { echo "cold start reads: skipped: $*"; exit 0; }
@@ -31,7 +38,7 @@ for tool in losetup mkfs.ext4 blockdev mount umount; do
   command -v "$tool" >/dev/null || skip "$tool is missing"
 done
 grep -qw ext4 /proc/filesystems || skip "this kernel mounts no ext4"
-for program in "$launcher" "$first_frame"; do
+for program in "$launcher" "$first_frame" "$floor"; do
   [ -x "$program" ] || { echo "not built: $program" >&2; exit 1; }
 done
 
@@ -48,11 +55,13 @@ trap cleanup EXIT
 # time. Two copies of the program: the one ended after its first frame and
 # the launcher itself for the silenced start.
 medium=$work/medium
-mkdir -p "$medium/linux/x86_64" "$medium/first_frame/linux/x86_64" "$medium/Lumar"
-install -m 755 "$repo/art/medium/autorun" "$medium/autorun"
-install -m 755 "$repo/art/medium/autorun" "$medium/first_frame/autorun"
+mkdir -p "$medium/linux/x86_64" "$medium/first_frame/linux/x86_64" "$medium/empty/linux/x86_64" "$medium/Lumar"
+for folder in "$medium" "$medium/first_frame" "$medium/empty"; do
+  install -m 755 "$repo/art/medium/autorun" "$folder/autorun"
+done
 install -m 755 "$launcher" "$medium/linux/x86_64/launcher"
 install -m 755 "$first_frame" "$medium/first_frame/linux/x86_64/launcher"
+install -m 755 "$floor" "$medium/empty/linux/x86_64/launcher"
 cp "$repo"/art/medium/Lumar/* "$medium/Lumar/"
 
 image=$work/medium.ext4
@@ -73,6 +82,24 @@ chmod 700 "$work/run"
 echo HWG2009 >"$work/silent/HWGVer.ini"
 
 reads() { awk '{print $1, $3}' "$stat_file"; }  # read requests, sectors read
+# resident FILE: "KiB runs" of FILE's pages in the page cache.
+resident() {
+  python3 - "$1" <<'PY'
+import ctypes, os, sys
+fd = os.open(sys.argv[1], os.O_RDONLY)
+size = os.fstat(fd).st_size
+libc = ctypes.CDLL(None, use_errno=True)
+libc.mmap.restype = ctypes.c_void_p
+libc.mmap.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_long]
+address = libc.mmap(None, size, 1, 1, fd, 0)  # PROT_READ, MAP_SHARED
+pages = (size + 4095) // 4096
+vector = (ctypes.c_ubyte * pages)()
+libc.mincore(ctypes.c_void_p(address), ctypes.c_size_t(size), vector)
+present = [v & 1 for v in vector]
+runs = sum(1 for i, p in enumerate(present) if p and (i == 0 or not present[i - 1]))
+print(sum(present) * 4, runs)
+PY
+}
 
 # cold NAME FOLDER TMPDIR: one start from FOLDER's autorun with the cache dropped.
 cold() {
@@ -85,7 +112,7 @@ cold() {
   after=$(reads)
   read -r r0 s0 <<<"$before"
   read -r r1 s1 <<<"$after"
-  echo "$name $((r1 - r0)) $(((s1 - s0) / 2))"
+  echo "$name $((r1 - r0)) $(((s1 - s0) / 2)) $(resident "$folder/linux/x86_64/launcher")"
 }
 
 : >"$work/results"
@@ -96,13 +123,18 @@ for _ in $(seq "$runs"); do
   cold silenced "$work/mnt" "$work/silent" | tee -a "$work/results"
   grep -q "not shown: the don't-show marker" "$work/err" ||
     { echo "the silenced start was not silenced:" >&2; cat "$work/err" >&2; exit 1; }
+  cold empty "$work/mnt/empty" "$work/tmp" | tee -a "$work/results"
 done
 program_kib=$(($(stat -c %s "$launcher") / 1024))
 median_range() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)], v[1], v[NR]}'; }
-for name in first_frame silenced; do
+for name in first_frame silenced empty; do
   grep -q "^$name " "$work/results" || continue
-  read -r r rmin rmax < <(awk -v n="$name" '$1 == n {print $2}' "$work/results" | median_range)
-  read -r k kmin kmax < <(awk -v n="$name" '$1 == n {print $3}' "$work/results" | median_range)
+  column() { awk -v n="$name" -v c="$1" '$1 == n {print $c}' "$work/results" | median_range; }
+  read -r r rmin rmax < <(column 2)
+  read -r k kmin kmax < <(column 3)
+  read -r p _ < <(column 4)
+  read -r n _ < <(column 5)
   echo "cold $name: $r requests, $k KiB (median of $runs; requests $rmin..$rmax, KiB $kmin..$kmax;" \
-    "the program is $program_kib KiB)"
+    "of the program file $p KiB in $n runs)"
 done
+echo "cold: the programs are $program_kib KiB (launcher), $(($(stat -c %s "$floor") / 1024)) KiB (empty program)"
