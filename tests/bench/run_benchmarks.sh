@@ -4,7 +4,7 @@
 #   1. start to first frame (window mapped and drawn once) under Xvfb, and
 #      peak memory, against the smallest SDL2 program showing the same poster
 #      and against raw Xlib and libjpeg showing it (the floor for an X11
-#      client);
+#      client), in the C locale and (1d) in a UTF-8 one;
 #   2. a silenced start (the marker present) against `true` and against an
 #      empty program linked for glibc 2.17 as the launcher is;
 #   2b. the program's size against the 4 MiB it must stay under, what it
@@ -82,9 +82,6 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$(head -n1 "$work/display")
 
-stat_of() {  # JSON file, command index, field (mean|median|stddev), scale
-  python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]; print(f"{r[sys.argv[3]]*float(sys.argv[4]):.3f}")' "$@"
-}
 ratio() { python3 -c 'import sys; print(f"{float(sys.argv[1])/float(sys.argv[2]):.2f}")' "$1" "$2"; }
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
@@ -174,23 +171,43 @@ printf '  %-34s %8s ms (median)\n' "launcher at 2x to first frame" "$frame2x_lau
   "minimal SDL2, 2x poster (baseline)" "$frame2x_minimal"
 printf '  ratio %s (goal <= 1.2)\n' "$frame2x_ratio"
 
+echo "== 1d. In a UTF-8 locale (LC_ALL=C.UTF-8, as on most desktops): first frame against raw Xlib"
+take_turns "$work/frame_utf8.txt" "LC_ALL=C.UTF-8 $first_frame" "LC_ALL=C.UTF-8 $xlib $poster"
+read -r utf8_launcher _ < <(sed -n 1p "$work/frame_utf8.txt")
+read -r utf8_xlib _ < <(sed -n 2p "$work/frame_utf8.txt")
+utf8_ratio=$(ratio "$utf8_launcher" "$utf8_xlib")
+printf '  %-34s %8s ms (median)\n' "launcher, C.UTF-8" "$utf8_launcher" "raw Xlib + libjpeg, C.UTF-8" "$utf8_xlib"
+printf '  ratio %s (goal <= 2.0)\n' "$utf8_ratio"
+
 echo "== 2. Silenced start (marker present, no display) against true"
 echo HWG2009 >"$TMPDIR/HWGVer.ini"
 if env -u DISPLAY "$launcher" 2>"$work/err"; then :; fi
 grep -q "launcher: not shown: the don't-show marker" "$work/err" ||
   { echo "the launcher was not silenced by the marker:" >&2; cat "$work/err" >&2; exit 1; }
-# Five rounds of 200 runs each, the two in turn within a round, so that a
-# change in the machine's load weighs on both; the medians of the rounds'
-# medians are compared.
 : >"$work/silent.txt"
 # The third, when built (not under the sanitizers): a program that does
 # nothing, linked for glibc 2.17 as the launcher is.
 baseline_program=${floor_baseline:-/usr/bin/true}
-for round in 1 2 3 4 5; do
-  env -u DISPLAY hyperfine -N --style basic --warmup 20 --runs 200 --export-json "$work/silent.json" \
-    -n launcher "$launcher" -n true /usr/bin/true -n floor "$baseline_program" >/dev/null 2>&1
-  echo "$(stat_of "$work/silent.json" 0 median 1000) $(stat_of "$work/silent.json" 1 median 1000)" \
-    "$(stat_of "$work/silent.json" 2 median 1000)" >>"$work/silent.txt"
+# Ten rounds of 100 runs each, the order of the three rotating from round to
+# round, so that a change in the machine's load weighs on all of them.
+median_of() {  # JSON file, command name: its median in ms
+  python3 -c 'import json,sys; r=[x for x in json.load(open(sys.argv[1]))["results"] if x["command"]==sys.argv[2]][0]; print(f"{r[\"median\"]*1000:.3f}")' "$@"
+}
+order=(launcher true floor)
+for round in $(seq 10); do
+  arguments=()
+  for name in "${order[@]}"; do
+    case $name in
+      launcher) arguments+=(-n launcher "$launcher") ;;
+      true) arguments+=(-n true /usr/bin/true) ;;
+      floor) arguments+=(-n floor "$baseline_program") ;;
+    esac
+  done
+  env -u DISPLAY hyperfine -N --style basic --warmup 10 --runs 100 --export-json "$work/silent.json" \
+    "${arguments[@]}" >/dev/null 2>&1
+  echo "$(median_of "$work/silent.json" launcher) $(median_of "$work/silent.json" true)" \
+    "$(median_of "$work/silent.json" floor)" >>"$work/silent.txt"
+  order=("${order[@]:1}" "${order[0]}")
 done
 silent_launcher=$(awk '{print $1}' "$work/silent.txt" | median)
 silent_true=$(awk '{print $2}' "$work/silent.txt" | median)
@@ -225,14 +242,16 @@ else
 fi
 
 echo "== 2c. What a cold start reads from the medium (128 KiB read-ahead, page cache dropped)"
-cold_lines=$(bash "$source_dir/tests/bench/cold_start_reads.sh" "$build" "${COLD_RUNS:-3}" 2>&1 | tee /dev/stderr |
-  grep -E '^cold (first_frame|silenced):|skipped' || true)
+bash "$source_dir/tests/bench/cold_start_reads.sh" "$build" "${COLD_RUNS:-3}" >"$work/cold.txt" 2>&1 || true
+sed 's/^/  /' "$work/cold.txt"
+cold_lines=$(grep -E '^cold (first_frame|silenced|empty):|skipped' "$work/cold.txt" || true)
 
 echo "== 2d. First frame under Wine against a program decoding the same poster through OLE"
 wine_lines=
 if command -v wine >/dev/null && [ -f "$exe" ]; then
-  wine_lines=$(bash "$source_dir/tests/bench/wine_first_frame.sh" "$source_dir" "$build/.." "${WINE_RUNS:-7}" 2>&1 |
-    tee /dev/stderr | grep '^first frame (' || true)
+  bash "$source_dir/tests/bench/wine_first_frame.sh" "$source_dir" "$build/.." "${WINE_RUNS:-7}" >"$work/wine.txt" 2>&1 || true
+  sed 's/^/  /' "$work/wine.txt"
+  wine_lines=$(grep '^first frame (' "$work/wine.txt" || true)
 else
   wine_lines="skipped: needs wine and $exe"
   echo "  $wine_lines"
@@ -258,6 +277,8 @@ printf '  %-44s %6s  (<= 1.1)  %s vs %s ms\n' "start to first frame / minimal SD
   "$frame_launcher" "$frame_minimal"
 printf '  %-44s %6s  (<= 2.0)  %s vs %s ms\n' "start to first frame / raw Xlib + libjpeg" "$xlib_ratio" \
   "$frame_launcher" "$frame_xlib"
+printf '  %-44s %6s  (<= 2.0)  %s vs %s ms\n' "  the same in a UTF-8 locale" "$utf8_ratio" \
+  "$utf8_launcher" "$utf8_xlib"
 printf '  %-44s %6s  (<= 1.2)  %s vs %s ms\n' "2x: start to first frame / minimal SDL2" "$frame2x_ratio" \
   "$frame2x_launcher" "$frame2x_minimal"
 printf '  %-44s %6s  (<= 1.2)  %s vs %s KB\n' "peak memory / minimal SDL2" "$rss_ratio" \
@@ -280,7 +301,8 @@ while read -r _ name r _ k _; do
   [ -n "${name:-}" ] || continue
   case $name in
     first_frame:) goal="(<= 1024 KiB in <= 12)" label="cold first frame: KiB, requests" ;;
-    silenced:) goal="(<= 256 KiB in <= 6)" label="cold silenced start: KiB, requests" ;;
+    silenced:) goal="(<= 256 KiB in <= 6)  " label="cold silenced start: KiB, requests" ;;
+    empty:) goal="(the floor)           " label="  cold empty program (glibc 2.17)" ;;
     *) continue ;;
   esac
   printf '  %-44s %6s  %s  %s requests\n' "$label" "$k" "$goal" "$r"
