@@ -191,7 +191,7 @@ baseline_program=${floor_baseline:-/usr/bin/true}
 # Ten rounds of 100 runs each, the order of the three rotating from round to
 # round, so that a change in the machine's load weighs on all of them.
 median_of() {  # JSON file, command name: its median in ms
-  python3 -c 'import json,sys; r=[x for x in json.load(open(sys.argv[1]))["results"] if x["command"]==sys.argv[2]][0]; print(f"{r[\"median\"]*1000:.3f}")' "$@"
+  python3 -c 'import json,sys; r=[x for x in json.load(open(sys.argv[1]))["results"] if x["command"]==sys.argv[2]][0]; print("%.3f" % (r["median"] * 1000))' "$@"
 }
 order=(launcher true floor)
 for round in $(seq 10); do
