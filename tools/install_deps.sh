@@ -42,6 +42,7 @@ if [ "${1:-test}" = test ]; then
   # The medium's licences folder is made from these packages' copyright files.
   want+=(libjpeg62-turbo libpng16-16 libgif7 zlib1g gcc-12-base)
   want+=(file)  # the e2e tests tell the machine of each program by its header
+  want+=(clang-format-14)  # the C++ layout (.clang-format), CTest format
   # Debian roots for the tests that start from nothing or run the program on
   # other Debian releases.
   want+=(mmdebstrap)
