@@ -124,3 +124,43 @@ colour_at() {
     /usr/bin/import -window root -crop "1x1+$((WIN_X + $1))+$((WIN_Y + $2))" +repage \
         -format '%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)]' info: 2>/dev/null
 }
+
+# --- For scripts not yet on the harness (the medium's) ------------------------------
+# One Xvfb per screen size, started on first use and kept for the whole run,
+# each on the display it chose itself (-displayfd). xvfb_for WxH sets
+# DISPLAY_FOR and XVFB_LOG_FOR, the server's log of clients; the caller's
+# WORK_ROOT holds the logs; stop_all_xvfb ends them.
+
+declare -A XVFB_DISPLAY=()  # "WxH" -> ":N"
+declare -A XVFB_LOG_OF=()   # "WxH" -> its log
+XVFB_PIDS=()
+
+xvfb_for() {
+    local size=$1
+    if [[ -n ${XVFB_DISPLAY[$size]:-} ]]; then
+        DISPLAY_FOR=${XVFB_DISPLAY[$size]}
+        XVFB_LOG_FOR=${XVFB_LOG_OF[$size]}
+        return 0
+    fi
+    local number=$WORK_ROOT/xvfb.$size.display log=$WORK_ROOT/xvfb.$size.log pid
+    # Audit level 2 logs every client's connection with its process id.
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -noreset -nolisten tcp -audit 2 3>"$number" >/dev/null 2>"$log" &
+    pid=$!
+    if ! poll 10 test -s "$number" || ! poll 10 display_is_up ":$(head -n 1 "$number")"; then
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        return 1
+    fi
+    XVFB_PIDS+=("$pid")
+    DISPLAY_FOR=:$(head -n 1 "$number")
+    XVFB_LOG_FOR=$log
+    XVFB_DISPLAY[$size]=$DISPLAY_FOR
+    XVFB_LOG_OF[$size]=$log
+}
+
+stop_all_xvfb() {
+    local pid
+    for pid in "${XVFB_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${XVFB_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+    XVFB_PIDS=()
+}
