@@ -71,13 +71,16 @@ left=$(grep -lzE "^HARNESS_CASE=$work/" /proc/[0-9]*/environ 2>/dev/null)
 # An X server of the case's own, chosen by the server, ends with the case.
 if command -v Xvfb >/dev/null && command -v xdpyinfo >/dev/null; then
     script xserver <<EOF_ROWS
-server() { h_xvfb 320x240 || fail "no server"; echo "\$DISPLAY" >"$work/display"; xdpyinfo >/dev/null || fail "no answer"; }
+server() { h_xvfb 320x240 || fail "no server"; echo "\$XVFB_PID" >"$work/server"; xdpyinfo >/dev/null || fail "no answer"; }
 h_case server server
 EOF_ROWS
     run xserver
     expect "an X server" 0 "PASS server"
-    display=$(cat "$work/display" 2>/dev/null)
-    [[ -n $display ]] && xdpyinfo -display "$display" >/dev/null 2>&1 && not_ok "the case's X server $display outlived it"
+    # By its process: the display number may be taken at once by a server of a test beside this one.
+    server=$(cat "$work/server" 2>/dev/null)
+    [[ -n $server ]] || not_ok "the case's X server was not started"
+    [[ -n $server && $(cat "/proc/$server/cmdline" 2>/dev/null | tr '\0' ' ') == Xvfb* ]] &&
+        not_ok "the case's X server (pid $server) outlived it"
 fi
 
 ((failed == 0)) && echo "harness selftest: all well"
