@@ -27,10 +27,17 @@ h_sweep_marked() {
     poll 3 test -z "$(h_marked_pids "$1")"
 }
 
+# h_group_alive PGID: a process of the group still runs. Zombies do not
+# count: an orphan's parent here (the first process) may be slow to reap it.
+h_group_alive() {
+    cat /proc/[0-9]*/stat 2>/dev/null |
+        awk -v group="$1" '{ sub(/^.*\) /, ""); if ($1 != "Z" && $3 == group) found = 1 } END { exit !found }'
+}
+
 h_sweep_group() {
-    kill -0 -- "-$1" 2>/dev/null || return 0
+    h_group_alive "$1" || return 0
     kill -TERM -- "-$1" 2>/dev/null
-    poll 2 eval "! kill -0 -- -$1 2>/dev/null" && return 0
+    poll 2 eval "! h_group_alive $1" && return 0
     kill -KILL -- "-$1" 2>/dev/null
 }
 
