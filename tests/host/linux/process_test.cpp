@@ -4,17 +4,20 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "host/engine/engine.h"
+#include "host/linux/accessibility_bus.h"
 #include "host/linux/command_line.h"
 #include "host/linux/display_deadline.h"
 #include "host/linux/linux_backend.h"
@@ -220,6 +223,38 @@ TEST(SingleInstance, TheBackendLocksUnderTheDescriptionsInstanceName) {
     const std::string line = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(line.rfind("some-program: failed: no instance lock", 0), 0u) << line;
     ::unsetenv("XDG_RUNTIME_DIR");
+    fs::remove_all(folder);
+}
+
+// SDL is built without D-Bus: nothing waits for the session bus before the
+// display opens. A session bus that takes the connection and never answers
+// costs the window nothing and the bridge only its deadline, and the
+// launcher's own libraries keep the user's setting.
+TEST(BusProbe, ASilentSessionBusHoldsNothingBack) {
+    const std::string folder = Scratch();
+    const std::string path = folder + "/silent";
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 8), 0);  // never accepted, never answered
+    const std::string bus = "unix:path=" + path;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+    ::unsetenv("AT_SPI_BUS_ADDRESS");
+    ::unsetenv("NO_AT_BRIDGE");
+    const auto start = std::chrono::steady_clock::now();
+    linux_host::Start_Bus_Probe();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), bus.c_str());
+    EXPECT_FALSE(linux_host::Accessibility_Bus_Answered());
+    EXPECT_EQ(linux_host::Accessibility_Bus_Address(), "");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(1900));
+    EXPECT_LT(took, std::chrono::milliseconds(3000));
+    EXPECT_TRUE(linux_host::Accessibility_Bus_Answered());
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::close(silent);
     fs::remove_all(folder);
 }
 
