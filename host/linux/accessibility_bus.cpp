@@ -24,8 +24,8 @@ namespace linux_host {
 
 namespace {
 
-// A session bus that takes longer than this to answer is not worth the
-// window's time: the question is asked while the window waits.
+// A bus that takes longer than this to answer one question is not worth
+// the bridge's time.
 constexpr int kReplyTimeoutMs = 1000;
 
 #define LAUNCHER_DBUS_FUNCTIONS(X)                                                            \

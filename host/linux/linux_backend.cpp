@@ -87,8 +87,9 @@ LinuxBackend::~LinuxBackend() {
 bool LinuxBackend::Previous_Instance() {
     if (!instance_lock_) {
         const host::FormDescription& description = toolkit().form().description();
-        instance_lock_.emplace(Single_Instance_Lock::Default_Path(description.instance_name ? description.instance_name : ""),
-                               description.program ? description.program : "");
+        const char* name = description.instance_name != nullptr ? description.instance_name : "";
+        instance_lock_.emplace(Single_Instance_Lock::Default_Path(name),
+                               description.program != nullptr ? description.program : "");
     }
     return instance_lock_->held_elsewhere();
 }
