@@ -102,7 +102,10 @@ function(glibc_floor_link target)
     # The start-up bridge takes crt1.o's call.
     "-Wl,--wrap=__libc_start_main"
     "-Wl,--as-needed" "-Wl,--gc-sections" "-s")
-  target_link_libraries(${target} PRIVATE m dl pthread rt)
+  # No librt: the one function the program asked of it, clock_gettime, is
+  # libc's own since 2.17, and librt would be one more library to map at
+  # every start.
+  target_link_libraries(${target} PRIVATE m dl pthread)
   # Linked again when the stand-ins are made again.
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${GLIBC_FLOOR_STANDINS}/standins.key")
 endfunction()

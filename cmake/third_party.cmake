@@ -72,7 +72,16 @@ set(_tp_sdl_options
     -DSDL_RENDER=ON -DSDL_VIDEO=ON -DSDL_EVENTS=ON
     # SDL's own math (src/libm) rather than libm's: libm.so.6 is a library of
     # its own to map and relocate before main, 0.1 ms of every start here.
-    -DHAVE_LIBM=OFF)
+    -DHAVE_LIBM=OFF
+    # --- X11 extensions the window never uses, each a library opened and
+    # round trips at every start (SDL_Init): XInput2 (raw and touch input
+    # on the root window: every pointer move on the screen would wake the
+    # launcher) and XFixes (pointer barriers, clipboard). Kept: Xcursor (the
+    # colour hand pointer), XRandR (the monitor the window is centred on),
+    # XScrnSaver (the screen saver is held off while the window is open).
+    -DSDL_X11_XINPUT=OFF -DSDL_X11_XFIXES=OFF
+    # --- end of the X11 extensions
+    )
 # Each function and datum in a section of its own, so that the program's
 # link drops what it does not call; source paths made relative.
 set(_tp_sdl_c_flags "-ffunction-sections -fdata-sections -ffile-prefix-map=${_tp_work}/sdl-src=sdl-${THIRD_PARTY_SDL_VERSION}")

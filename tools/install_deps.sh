@@ -11,6 +11,8 @@ want=(cmake g++ make pkg-config python3 dpkg-dev
       libgles-dev
       # The picture decoders, linked in from Debian's static libraries.
       libjpeg62-turbo-dev libpng-dev zlib1g-dev libgif-dev
+      # lld lays out the Linux program in the order its start runs it.
+      lld
       xvfb xdotool x11-utils imagemagick libatk1.0-dev libatk-bridge2.0-dev libatk1.0-0 libatk-bridge2.0-0)
 if [ "${1:-test}" = test ]; then
   # The system's SDL2 and SDL2_image: the benchmark's baseline program, and
@@ -19,6 +21,8 @@ if [ "${1:-test}" = test ]; then
   want+=(libgtest-dev libgmock-dev mingw-w64 wine wine32:i386 xorriso hyperfine clang
          libclang-rt-14-dev llvm locales time python3 x11-xserver-utils openbox dbus-x11 weston
          python3-pyatspi at-spi2-core dbus-daemon dbus-bin xfwm4)
+  # tools/start_order/make_start_order.sh profiles a start with callgrind.
+  want+=(valgrind)
   # The screen reader end to end: Orca, its speech, and a small GTK window to compare with.
   want+=(orca speech-dispatcher-espeak-ng python3-gi gir1.2-gtk-3.0)
   # The Linux program for 64-bit ARM: Debian's cross compiler, qemu-user to

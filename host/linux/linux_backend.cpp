@@ -112,6 +112,13 @@ bool LinuxBackend::Open_Display() {
     // Wayland is the exception: SDL's Wayland driver has no software window
     // surface of its own and gives none while the hint says "0".
     if (!wayland_expected) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The window takes no text, yet SDL's X11 driver opens an input method,
+    // for which libX11 parses the locale's Compose file at every start:
+    // thousands of lines in a UTF-8 locale, two thirds of a first frame's own
+    // work. An empty table costs nothing; the keys the window uses need none.
+    // A user's own compose file stands; started programs get theirs. Not on
+    // Wayland: xkbcommon reports an empty file as an error on standard error.
+    if (!wayland_expected) Set_Own_Variable("XCOMPOSEFILE", "/dev/null");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window's class and app id name the product for the desktop's task
     // bar and window rules; SDL 2 reads them from the environment only.

@@ -1,31 +1,48 @@
-// The baseline for the first-frame benchmark: the least a Win32 program does
-// to show one 740 x 357 picture. One window with the launcher's frame style
-// and place (the outer frame at 193,145, as the launcher on a 1024 x 768
-// screen), a picture computed in memory, copied to the window on WM_PAINT.
+// The baseline for the first-frame benchmark under Wine: the least a Win32
+// program does to show the launcher's poster as the launcher does. The JPEG
+// is a resource of the program (RCDATA 1), decoded by OLE's picture loader
+// (CreateStreamOnHGlobal, OleLoadPicture) into a bitmap; one window with the
+// launcher's frame style and place (the outer frame at 193,145, as the
+// launcher on a 1024 x 768 screen) copies it on WM_PAINT and stays open until
+// closed, for the benchmark's pixel probe.
 // Built with the same cross compiler and static flags as launcher.exe.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <ole2.h>
+#include <olectl.h>
 
-#include <cstdint>
-#include <vector>
+#include <cstring>
 
 namespace {
 
 constexpr int kWidth = 740;
 constexpr int kHeight = 357;
-std::vector<std::uint32_t> pixels;
+HBITMAP poster = nullptr;
 
-// A gradient the benchmark knows: red grows to the right, green downwards,
-// blue constant. At (370, 178) it is about (127, 127, 128).
-void make_picture() {
-    pixels.resize(static_cast<std::size_t>(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            pixels[static_cast<std::size_t>(y) * kWidth + x] =
-                0xFF000000u | (static_cast<std::uint32_t>(x * 255 / (kWidth - 1)) << 16) |
-                (static_cast<std::uint32_t>(y * 255 / (kHeight - 1)) << 8) | 128u;
+bool load_poster(HINSTANCE instance) {
+    HRSRC found = FindResourceA(instance, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(10));  // RT_RCDATA
+    HGLOBAL loaded = found != nullptr ? LoadResource(instance, found) : nullptr;
+    const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
+    const DWORD size = found != nullptr ? SizeofResource(instance, found) : 0;
+    if (bytes == nullptr || size == 0 || FAILED(CoInitialize(nullptr))) return false;
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+    void* copy = memory != nullptr ? GlobalLock(memory) : nullptr;
+    if (copy == nullptr) return false;
+    std::memcpy(copy, bytes, size);
+    GlobalUnlock(memory);
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(memory, TRUE, &stream))) return false;
+    IPicture* picture = nullptr;
+    const HRESULT read =
+        OleLoadPicture(stream, static_cast<LONG>(size), FALSE, IID_IPicture, reinterpret_cast<void**>(&picture));
+    stream->Release();
+    OLE_HANDLE handle = 0;
+    if (FAILED(read) || picture == nullptr || FAILED(picture->get_Handle(&handle))) return false;
+    // The picture object is kept alive with its bitmap for the program's life.
+    poster = reinterpret_cast<HBITMAP>(static_cast<UINT_PTR>(handle));
+    return true;
 }
 
 LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -33,15 +50,11 @@ LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(hwnd, &ps);
-            BITMAPINFO info{};
-            info.bmiHeader.biSize = sizeof info.bmiHeader;
-            info.bmiHeader.biWidth = kWidth;
-            info.bmiHeader.biHeight = -kHeight;
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = 32;
-            info.bmiHeader.biCompression = BI_RGB;
-            SetDIBitsToDevice(dc, 0, 0, kWidth, kHeight, 0, 0, 0, kHeight, pixels.data(), &info,
-                              DIB_RGB_COLORS);
+            HDC source = CreateCompatibleDC(dc);
+            HGDIOBJ old = SelectObject(source, poster);
+            BitBlt(dc, 0, 0, kWidth, kHeight, source, 0, 0, SRCCOPY);
+            SelectObject(source, old);
+            DeleteDC(source);
             EndPaint(hwnd, &ps);
             return 0;
         }
@@ -54,12 +67,12 @@ LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    make_picture();
+    if (!load_poster(instance)) return 1;
     WNDCLASSEXA window_class{};
     window_class.cbSize = sizeof window_class;
     window_class.lpfnWndProc = procedure;
     window_class.hInstance = instance;
-    window_class.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    window_class.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
     window_class.lpszClassName = "MinimalFirstFrame";
     RegisterClassExA(&window_class);
 

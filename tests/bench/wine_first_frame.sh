@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Start to first frame under Wine: launcher.exe against a minimal Win32
-# program that shows one 740 x 357 picture (tests/bench/minimal_win32.cpp),
-# both 32-bit, static, built with the same cross compiler.
+# program that decodes the same poster through OLE's picture loader, as the
+# launcher does, and shows it in a 740 x 357 client area
+# (tests/bench/minimal_win32.cpp), both 32-bit, static, built with the same
+# cross compiler.
 #
 # Usage: wine_first_frame.sh [REPO_ROOT] [BUILD_DIR] [RUNS]
 #   BUILD_DIR holds win32/launcher.exe (built with the win32 preset when
@@ -19,7 +21,7 @@
 #         pays, most of it Wine's own start).
 # The two programs take turns, run by run, so that the load of the machine
 # falls on both alike. Prints the median of each and the ratio launcher /
-# minimal (goal <= 1.3).
+# minimal (goals: warm <= 1.05, cold <= 1.3).
 set -euo pipefail
 
 repo=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
@@ -51,13 +53,15 @@ for ((i = 0; i < 100; i++)); do xdotool getdisplaygeometry >/dev/null 2>&1 && br
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$work/bin"
 cp "$exe" "$work/bin/launcher.exe"
+# The poster as the program's resource, as it is the launcher's.
+printf '1 RCDATA "%s"\n' "$repo/art/form/background.jpg" >"$work/minimal.rc"
+i686-w64-mingw32-windres "$work/minimal.rc" -O coff -o "$work/minimal.res"
 i686-w64-mingw32-g++-win32 -std=c++20 -O2 -static -static-libgcc -static-libstdc++ -mwindows -s \
-    "$repo/tests/bench/minimal_win32.cpp" -o "$work/bin/minimal.exe"
+    "$repo/tests/bench/minimal_win32.cpp" "$work/minimal.res" -lole32 -loleaut32 -luuid -o "$work/bin/minimal.exe"
 wineboot -i >/dev/null 2>&1
 wineserver -w
 
-# The launcher's poster at the probed point, as the system decodes it; the
-# minimal program's gradient there is (127, 127, 128).
+# The poster at the probed point, as the system decodes it: both show it.
 poster=$(convert "$repo/art/form/background.jpg" -format \
     '%[fx:round(255*p{370,178}.r)] %[fx:round(255*p{370,178}.g)] %[fx:round(255*p{370,178}.b)]' info:)
 
@@ -138,7 +142,7 @@ point_y=$((167 + 178))
 cd "$work/bin"
 for mode in warm cold; do
     python3 "$work/probe.py" "$mode" "$runs" "$point_x" "$point_y" \
-        minimal "127 127 128" minimal.exe launcher "$poster" launcher.exe >"$work/$mode"
+        minimal "$poster" minimal.exe launcher "$poster" launcher.exe >"$work/$mode"
     for name in minimal launcher; do
         awk -v n="$name" '$1 == n {print $2}' "$work/$mode" >"$work/$name.$mode"
         echo "$mode: $name $(tr '\n' ' ' <"$work/$name.$mode")ms"
@@ -146,5 +150,5 @@ for mode in warm cold; do
     m=$(median <"$work/minimal.$mode")
     l=$(median <"$work/launcher.$mode")
     awk -v m="$m" -v l="$l" -v mode="$mode" -v runs="$runs" \
-        'BEGIN {printf "first frame (%s, median of %d): minimal %.1f ms, launcher %.1f ms, ratio %.2fx (goal <= 1.3x)\n", mode, runs, m, l, l / m}'
+        'BEGIN {printf "first frame (%s, median of %d): minimal %.1f ms, launcher %.1f ms, ratio %.2fx (goal <= %s)\n", mode, runs, m, l, l / m, mode == "warm" ? "1.05x" : "1.3x"}'
 done

@@ -71,6 +71,24 @@ with tempfile.TemporaryDirectory() as root:
           sorted(["libSDL2.a", "libpng16.a", "libjpeg.a", "libz.a", "libgif.a", "libmystery.a",
                   "libkernel32.a", "crt2.o", os.path.basename(crtbegin), "libgcc.a"]))
 
+    # lld's map: the input sections of the output, each named by its file.
+    lld_map = os.path.join(build, "program.lld.map")
+    with open(lld_map, "w") as f:
+        f.write("             VMA              LMA     Size Align Out     In      Symbol\n")
+        f.write("             2e0              2e0       1c     1 .interp\n")
+        f.write("             2e0              2e0       1c     1         <internal>:(.interp)\n")
+        f.write("            1000             1000      200    16 .text\n")
+        f.write("            1000             1000       20    16         %s:(.text)\n" % files["crt2.o"])
+        for name in ("libSDL2.a", "libjpeg.a", "libproject.a"):
+            f.write("            1020             1020       10    16         %s(member.c.o):(.text.f)\n"
+                    % files[name])
+            f.write("            1020             1020        0     1                 f\n")
+        f.write("            1040             1040       10    16         %s(_muldi3.o):(.text)\n" % libgcc)
+        f.write("            1050             1050       10    16         CMakeFiles/program.dir/main.cpp.o:(.text)\n")
+    check("lld's map: the archives and objects of the output's input sections, outside the build folder",
+          sorted(os.path.basename(p) for p in bom.linked_files(lld_map, build)),
+          sorted(["crt2.o", "libSDL2.a", "libjpeg.a", "libgcc.a"]))
+
     def component(name, files=(), **extra):
         return dict({"name": name, "version": "1", "license": "MIT", "origin": "test"},
                     files=list(files), **extra)

@@ -123,13 +123,21 @@ def read_builds(paths):
 
 
 def linked_files(map_path, build_folder):
-    """The real paths of the files from outside BUILD_FOLDER that the GNU ld
-    map MAP_PATH shows taken into the program: archives a member was
-    included from, objects loaded."""
+    """The real paths of the files from outside BUILD_FOLDER that the linker
+    map MAP_PATH shows taken into the program. GNU ld's: archives a member
+    was included from, objects loaded; lld's (the Linux program's linker when
+    it is installed): the archives and objects its output's input sections
+    come from."""
     used, in_members = set(), False
     with open(map_path, errors="replace") as f:
         for line in f:
             line = line.rstrip("\n")
+            # lld: "VMA LMA SIZE ALIGN  /path/lib.a(member.o):(.text.f)"
+            match = re.match(r"^\s*[0-9a-f]+\s+[0-9a-f]+\s+[0-9a-f]+\s+\d+\s+(/[^():]*?\.(?:a|o|obj))(?:\([^()]*\))?:\(",
+                             line)
+            if match:
+                used.add(match.group(1))
+                continue
             if line.startswith("Archive member included"):
                 in_members = True
                 continue
