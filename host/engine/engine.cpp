@@ -152,6 +152,23 @@ void Engine::Decode_Embedded(const PictureRef& picture) {
     if (picture->argb.empty() || picture->scale != 1) Decode_Embedded_At(picture, 1, true);
 }
 
+void Engine::Decode_In_View(int width, int height, int done_width, int done_height) {
+    const auto meets = [](const PixelRect& r, int w, int h) {
+        return r.left < r.right && r.top < r.bottom && r.left < w && r.top < h && r.right > 0 && r.bottom > 0;
+    };
+    for (const Control& control : form_.controls()) {
+        if (!control.Visible() || !control.Picture()) continue;
+        // Where the compositor draws it: at the picture's own size, which
+        // before decoding is the described one.
+        const Picture& picture = *control.Picture();
+        const float twips_per_art_pixel = kTwipsPerPixelAt96Dpi / static_cast<float>(std::max(picture.scale, 1));
+        const PixelRect r = pixel_rect(form_, control.Left(), control.Top(),
+                                       static_cast<float>(picture.width) * twips_per_art_pixel,
+                                       static_cast<float>(picture.height) * twips_per_art_pixel);
+        if (meets(r, width, height) && !meets(r, done_width, done_height)) Decode_Embedded(control.Picture());
+    }
+}
+
 void Engine::density_changed(float twips_per_pixel) {
     if (twips_per_pixel <= 0) return;
     form_.set_twips_per_pixel(twips_per_pixel, twips_per_pixel);
@@ -174,10 +191,12 @@ void Engine::Show_Window() {
     if (window_open_ || form_.closed()) return;
     if (!density_known_) Screen_Metrics();
     // Only what the first frame shows is decoded before it: the background
-    // and the visible controls' art. The rest follows once the window is up.
+    // and the art of the visible controls that meet the client area. The
+    // rest follows once the window is up.
     Decode_Embedded(form_.background());
-    for (const Control& control : form_.controls())
-        if (control.Visible() && control.Picture()) Decode_Embedded(control.Picture());
+    int width = 0, height = 0;
+    shown_client_size(form_, width, height);
+    Decode_In_View(width, height, 0, 0);
 
     WindowPlacement placement{};
     placement.caption = form_.description().caption;
@@ -189,6 +208,12 @@ void Engine::Show_Window() {
         Keep_On_Screen(area, placement);
     if (!backend_.Open_Window(placement)) return;
     window_open_ = true;
+    // Opening may have given the client area another size (the system's
+    // frame, a window manager): art that came into view with it is drawn in
+    // the first frame too.
+    int opened_width = 0, opened_height = 0;
+    shown_client_size(form_, opened_width, opened_height);
+    if (opened_width != width || opened_height != height) Decode_In_View(opened_width, opened_height, width, height);
     std::string error;
     if (!Present(error)) {
         // A window whose frame cannot be shown is one nobody can see or

@@ -88,6 +88,9 @@ private:
     bool Present(std::string& error);
     void Decode_Embedded(const PictureRef& picture);
     bool Decode_Embedded_At(const PictureRef& picture, int scale, bool report);
+    // The art of the visible controls that meet a client area of width x
+    // height pixels and did not meet one of done_width x done_height.
+    void Decode_In_View(int width, int height, int done_width, int done_height);
     void Update_Cursor(int x, int y);
 
     Backend& backend_;

@@ -88,9 +88,10 @@ private:
 // The picture drawn at its own size over black and again over white: a pixel
 // that comes out the same both times is opaque with that colour, one that
 // follows the background is transparent. GIF transparency is all or nothing
-// and the picture is drawn one to one, so this is exact.
-bool draw_twice(IPicture& loaded, int width, int height, host::Picture& picture,
-                std::string& error) {
+// and the picture is drawn one to one, so this is exact. A JPEG has no
+// transparency: it is drawn once, every pixel opaque.
+bool draw_pixels(IPicture& loaded, bool may_be_transparent, int width, int height,
+                 host::Picture& picture, std::string& error) {
     OLE_XSIZE_HIMETRIC himetric_width = 0;
     OLE_YSIZE_HIMETRIC himetric_height = 0;
     if (FAILED(loaded.get_Width(&himetric_width)) || FAILED(loaded.get_Height(&himetric_height))) {
@@ -102,27 +103,29 @@ bool draw_twice(IPicture& loaded, int width, int height, host::Picture& picture,
         error = "cannot make a drawing surface";
         return false;
     }
-    std::vector<std::uint32_t> over_black(canvas.pixels());
-    constexpr unsigned char kBlack = 0x00;
-    constexpr unsigned char kWhite = 0xFF;
-    for (const unsigned char background : {kBlack, kWhite}) {
+    const auto render_over = [&](unsigned char background) {
         canvas.fill(background);
         // The source rectangle runs bottom-up in HIMETRIC, as IPicture wants.
         const HRESULT drawn = loaded.Render(canvas.dc(), 0, 0, width, height, 0, himetric_height,
                                             himetric_width, -himetric_height, nullptr);
-        if (FAILED(drawn)) {
-            error = "the picture does not draw: " + hresult_text(drawn);
-            return false;
+        if (FAILED(drawn)) error = "the picture does not draw: " + hresult_text(drawn);
+        return SUCCEEDED(drawn);
+    };
+    constexpr unsigned char kBlack = 0x00;
+    constexpr unsigned char kWhite = 0xFF;
+    if (!render_over(kBlack)) return false;
+    const std::uint32_t* over_black = canvas.bits();
+    std::vector<std::uint32_t> argb(over_black, over_black + canvas.pixels());
+    if (may_be_transparent) {
+        if (!render_over(kWhite)) return false;
+        const std::uint32_t* over_white = canvas.bits();
+        for (std::size_t i = 0; i < argb.size(); ++i) {
+            const std::uint32_t black = argb[i] & 0x00FFFFFFu;
+            const std::uint32_t white = over_white[i] & 0x00FFFFFFu;
+            argb[i] = black == white ? (0xFF000000u | black) : 0u;
         }
-        if (background == kBlack)
-            std::memcpy(over_black.data(), canvas.bits(), canvas.pixels() * 4);
-    }
-    const std::uint32_t* over_white = canvas.bits();
-    std::vector<std::uint32_t> argb(canvas.pixels());
-    for (std::size_t i = 0; i < argb.size(); ++i) {
-        const std::uint32_t black = over_black[i] & 0x00FFFFFFu;
-        const std::uint32_t white = over_white[i] & 0x00FFFFFFu;
-        argb[i] = black == white ? (0xFF000000u | black) : 0u;
+    } else {
+        for (std::uint32_t& pixel : argb) pixel = 0xFF000000u | (pixel & 0x00FFFFFFu);
     }
     picture.width = width;
     picture.height = height;
@@ -169,7 +172,8 @@ bool PictureCodec::decode_memory(const void* bytes, std::size_t size, host::Pict
         error = "not a JPEG, GIF or PNG picture";
         return false;
     }
-    if (!host::Picture_Within_Limits(data, size)) {
+    host::PictureKind kind = host::PictureKind::None;
+    if (!host::Picture_Within_Limits(data, size, kind)) {
         error = "the picture is too large (" + std::to_string(width) + "x" +
                 std::to_string(height) + ", " + std::to_string(size) + " bytes)";
         return false;
@@ -220,7 +224,8 @@ bool PictureCodec::decode_memory(const void* bytes, std::size_t size, host::Pict
         error = "the decoded picture is too large";
         return false;
     }
-    return draw_twice(*loaded.p, bitmap.bmWidth, bitmap.bmHeight, picture, error);
+    return draw_pixels(*loaded.p, kind != host::PictureKind::Jpeg, bitmap.bmWidth, bitmap.bmHeight,
+                       picture, error);
 }
 
 bool PictureCodec::decode_file(const std::string& ansi_path, host::Picture& picture,

@@ -291,8 +291,8 @@ bool Win32Backend::Open_Window(const host::WindowPlacement& placement) {
         toolkit().Report_Failure("cannot create the window: " + error_text(GetLastError()));
         return false;
     }
-    SendMessageA(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big_icon_));
-    SendMessageA(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_));
+    // The caption, the task bar and the task switcher take the class's
+    // icons: a WM_SETICON with the same ones would only convert them again.
     return true;
 }
 

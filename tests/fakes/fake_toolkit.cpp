@@ -23,6 +23,7 @@ bool FakeBackend::Write_Text_File(const std::string& path, const std::vector<std
 }
 
 bool FakeBackend::Decode_Embedded(const std::string& name, host::Picture& picture, std::string& error) {
+    decoded.emplace_back(name, presents);
     // The described size travels in the picture the engine hands over.
     if (const auto it = decoded_sizes.find(name); it != decoded_sizes.end()) {
         picture.width = it->second.first;
@@ -41,6 +42,7 @@ bool FakeBackend::Open_Window(const host::WindowPlacement& where) {
     if (!open_result) return false;
     shown = true;
     placement = where;
+    if (opened_client_size) input().client_resized(opened_client_size->first, opened_client_size->second);
     return true;
 }
 

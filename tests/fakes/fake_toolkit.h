@@ -77,6 +77,10 @@ public:
     bool present_result = true;
     bool present_throws = false;  // composing the frame runs out of memory
     std::optional<host::WorkArea> work_area;  // none: the backend does not know it
+    // The client area the window really gets when it opens, reported from
+    // Open_Window as a system's frame or a window manager does (none: the
+    // size asked for).
+    std::optional<std::pair<int, int>> opened_client_size;
     std::vector<std::function<void()>> queued_events;  // see Wait_Events
 
     // Recorded.
@@ -90,6 +94,9 @@ public:
     host::Frame frame;  // the last frame presented
     host::Cursor cursor_shown = host::Cursor::Arrow;
     std::vector<std::string> loaded_paths;
+    // Each embedded picture asked for, with the number of frames presented
+    // before it.
+    std::vector<std::pair<std::string, std::size_t>> decoded;
     std::vector<std::pair<std::string, int>> commands;
     std::map<std::string, std::vector<std::string>> written_files;
     std::vector<std::string> reports;

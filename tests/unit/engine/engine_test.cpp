@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <stdexcept>
 
 #include "engine/recording_events.h"
@@ -76,6 +78,55 @@ TEST(EngineShow, EmbeddedPictureOfAnotherSizeIsReportedAndNotDrawn) {
     EXPECT_TRUE(toolkit.form().background()->argb.empty());
     EXPECT_EQ(toolkit.frame.at(10, 10), 0xFFC04000u);  // the back colour instead
 }
+
+// Art is decoded before the first frame only where that frame shows it: the
+// exit button lies below the described client area, so its picture waits
+// until the window is up, unless the window opened tall enough to show it.
+struct FirstFrameArtCase {
+    const char* name;
+    std::optional<std::pair<int, int>> opened_client_size;
+    bool exit_before_first_frame;
+};
+
+class EngineFirstFrameArt : public ::testing::TestWithParam<FirstFrameArtCase> {};
+
+TEST_P(EngineFirstFrameArt, OnlyArtInViewIsDecodedBeforeTheFirstFrame) {
+    const FirstFrameArtCase& c = GetParam();
+    fakes::FakeToolkit toolkit(launcher::Form1_Description());
+    toolkit.opened_client_size = c.opened_client_size;
+    host::FormHandlers handlers(toolkit.form().description());
+    ASSERT_TRUE(toolkit.engine().Start(handlers));
+    ASSERT_EQ(toolkit.presents, 1u);
+    const auto before_first_frame = [&](const std::string& name) {
+        for (const auto& [decoded, presents] : toolkit.decoded)
+            if (decoded == name) return presents == 0;
+        return false;
+    };
+    EXPECT_TRUE(before_first_frame("background"));
+    EXPECT_TRUE(before_first_frame("download_normal"));  // Image1, in view
+    EXPECT_EQ(before_first_frame("exit"), c.exit_before_first_frame);
+    const host::Frame first = toolkit.frame;
+
+    // Once the window is up every picture is there, and a frame composed
+    // now is the first one: nothing the first frame showed was missing.
+    EXPECT_EQ(toolkit.engine().Pump(), 0);
+    for (const host::PictureRef& picture : toolkit.form().embedded_pictures())
+        EXPECT_FALSE(picture->argb.empty()) << picture->source;
+    host::Frame later;
+    host::compose(toolkit.form(), later);
+    EXPECT_EQ(later.width, first.width);
+    EXPECT_EQ(later.height, first.height);
+    EXPECT_TRUE(later.argb == first.argb);
+    EXPECT_TRUE(toolkit.reports.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EngineFirstFrameArt,
+    ::testing::Values(FirstFrameArtCase{"described_size", std::nullopt, false},
+                      // 6130 twips down: the exit button starts at row 409.
+                      FirstFrameArtCase{"opened_taller", std::pair{740, 420}, true},
+                      FirstFrameArtCase{"opened_just_short_of_it", std::pair{740, 409}, false}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(EngineShow, AFrameThatDoesNotFitInMemoryEndsTheRunWithOneLine) {
     fakes::FakeToolkit toolkit(launcher::Form1_Description());
