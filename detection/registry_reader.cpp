@@ -29,8 +29,8 @@ std::string Expand_Environment(host::System& system, const std::string& text) {
 }  // namespace
 
 bool Enum_Reg_Value(host::System& system, host::RegKey Key_Handle, std::int32_t Value_Index,
-                    std::string& Value_Name, std::vector<std::uint8_t>& Value_Data,
-                    std::int32_t& Value_Type, std::string& Data_Text) {
+                    std::string& Value_Name, std::vector<std::uint8_t>& Value_Data, std::int32_t& Value_Type,
+                    std::string& Data_Text) {
     const auto index = static_cast<std::uint32_t>(Value_Index);
 
     // The probe passes an empty name with a capacity of 0 and the first byte of
@@ -69,34 +69,32 @@ std::string Format_Reg_Data(host::System& system, const std::vector<std::uint8_t
     // Counters are as wide as the data: values of any size render completely.
     std::string text;
     switch (Data_Type) {
-    case host::kRegSz:
-    case host::kRegExpandSz:
-        text = Expand_Environment(system, Bytes_To_String(Data));
-        break;
-    case host::kRegBinary: {
-        static constexpr char kHexDigits[] = "0123456789ABCDEF";
-        text = "Type=Byte Array, Data=";
-        text.reserve(text.size() + 2 * Data.size());
-        for (std::uint8_t byte : Data) {
-            text += kHexDigits[byte >> 4];
-            text += kHexDigits[byte & 0x0F];
+        case host::kRegSz:
+        case host::kRegExpandSz: text = Expand_Environment(system, Bytes_To_String(Data)); break;
+        case host::kRegBinary: {
+            static constexpr char kHexDigits[] = "0123456789ABCDEF";
+            text = "Type=Byte Array, Data=";
+            text.reserve(text.size() + 2 * Data.size());
+            for (std::uint8_t byte : Data) {
+                text += kHexDigits[byte >> 4];
+                text += kHexDigits[byte & 0x0F];
+            }
+            break;
         }
-        break;
-    }
-    case host::kRegDword:
-    case host::kRegDwordBigEndian:
-        text = "Type=Long, Data=" +
-               std::to_string(Bytes_To_Long(Data, Data_Type == host::kRegDwordBigEndian));
-        break;
-    case host::kRegMultiSz:
-        text = "Type=MultiString, Data=";
-        for (const std::string& entry : Split_Multi_String(Data)) {
-            text += entry;
-            text += ", ";
-        }
-        break;
-    default:  // 0, 6 (link), 8 and above, negative codes
-        break;
+        case host::kRegDword:
+        case host::kRegDwordBigEndian:
+            text = "Type=Long, Data=" +
+                   std::to_string(Bytes_To_Long(Data, Data_Type == host::kRegDwordBigEndian));
+            break;
+        case host::kRegMultiSz:
+            text = "Type=MultiString, Data=";
+            for (const std::string& entry : Split_Multi_String(Data)) {
+                text += entry;
+                text += ", ";
+            }
+            break;
+        default:  // 0, 6 (link), 8 and above, negative codes
+            break;
     }
     return text;
 }

@@ -24,8 +24,8 @@ namespace Module1 {
 //     is the whole 256-byte name buffer (not cut at its NUL), Value_Type what
 //     the refused read left there; Data_Text is unchanged.
 bool Enum_Reg_Value(host::System& system, host::RegKey Key_Handle, std::int32_t Value_Index,
-                    std::string& Value_Name, std::vector<std::uint8_t>& Value_Data,
-                    std::int32_t& Value_Type, std::string& Data_Text);
+                    std::string& Value_Name, std::vector<std::uint8_t>& Value_Data, std::int32_t& Value_Type,
+                    std::string& Data_Text);
 
 // The data as text: codes 1 and 2 the text up to its first NUL with
 // environment references expanded; 3 "Type=Byte Array, Data=" and hex digits;

@@ -10,9 +10,7 @@
 namespace {
 
 // The first two characters, or the whole text when it is shorter.
-bool Starts_With_Two(const std::string& text, std::string_view two) {
-    return text.substr(0, 2) == two;
-}
+bool Starts_With_Two(const std::string& text, std::string_view two) { return text.substr(0, 2) == two; }
 
 // Opens the key, walks its values with Enum_Reg_Value, applying `test` to the
 // name and rendered text of every value read (failed reads included), and
@@ -32,15 +30,13 @@ bool Walk_Key(host::System& system, const char* key_path, Test test, Done done) 
     std::string Data_Text;
     bool answer = false;
 
-    bool more = Module1::Enum_Reg_Value(system, key, index, Value_Name, Value_Data, Value_Type,
-                                        Data_Text);
+    bool more = Module1::Enum_Reg_Value(system, key, index, Value_Name, Value_Data, Value_Type, Data_Text);
     test(Value_Name, Data_Text);
     while (more) {
         ++index;
         Value_Name.clear();
         Value_Type = 0;
-        more = Module1::Enum_Reg_Value(system, key, index, Value_Name, Value_Data, Value_Type,
-                                       Data_Text);
+        more = Module1::Enum_Reg_Value(system, key, index, Value_Name, Value_Data, Value_Type, Data_Text);
         test(Value_Name, Data_Text);
         if (done()) {
             more = false;

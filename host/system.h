@@ -88,8 +88,8 @@ public:
     // kErrorMoreData (with *data_size set to the size needed when only the data
     // was too large); past the last value kErrorNoMoreItems.
     virtual std::int32_t RegEnumValueA(RegKey key, std::uint32_t index, char* name,
-                                       std::uint32_t* name_capacity, std::int32_t* type,
-                                       std::uint8_t* data, std::uint32_t* data_size) = 0;
+                                       std::uint32_t* name_capacity, std::int32_t* type, std::uint8_t* data,
+                                       std::uint32_t* data_size) = 0;
 
     virtual std::int32_t RegCloseKey(RegKey key) = 0;
 

@@ -72,7 +72,8 @@ inline constexpr int kWindowStyleNormalFocus = 1;
 struct MouseArgs {
     std::int16_t Button = 0;  // the button that changed (press, release) or is held (move)
     std::int16_t Shift = 0;
-    float X = 0;  // twips, relative to the control (or the form)
+    float X
+    = 0;  // twips, relative to the control (or the form)
     float Y = 0;
 };
 
@@ -88,7 +89,7 @@ struct ControlDescription {
     const char* name;
     ControlKind kind;
     float left, top, width, height;
-    const char* picture;  // embedded picture name, or nullptr for none
+    const char* picture;                // embedded picture name, or nullptr for none
     int picture_width, picture_height;  // the picture's pixels, known before decoding
     Cursor cursor;
     // Place in the keyboard's Tab order, lowest first; -1 takes no focus.
@@ -103,14 +104,14 @@ struct FormDescription {
     const char* program;  // the program's name, which starts every report line
     const char* app_id;   // the window's class for the desktop (X11 WM_CLASS, Wayland app id)
     const char* caption;
-    float client_width, client_height;  // twips
-    std::uint32_t back_colour;          // 0xRRGGBB
-    const char* background_picture;     // embedded picture name
-    int background_width, background_height;  // pixels, known before decoding
-    const char* icon;                   // embedded icon name
-    const char* hand_cursor;            // embedded pointer shown over Cursor::Hand controls
-    int hand_hot_x, hand_hot_y;         // its hot spot, in pixels
-    std::uint32_t check_ground_colour;  // 0xRRGGBB
+    float client_width, client_height;         // twips
+    std::uint32_t back_colour;                 // 0xRRGGBB
+    const char* background_picture;            // embedded picture name
+    int background_width, background_height;   // pixels, known before decoding
+    const char* icon;                          // embedded icon name
+    const char* hand_cursor;                   // embedded pointer shown over Cursor::Hand controls
+    int hand_hot_x, hand_hot_y;                // its hot spot, in pixels
+    std::uint32_t check_ground_colour;         // 0xRRGGBB
     std::vector<ControlDescription> controls;  // later controls lie above earlier ones
     // The background picture as assistive technology presents it: a graphic
     // whose description says what the window offers.
@@ -136,8 +137,7 @@ class FormState;
 // the form for redrawing; setting it to the value it already holds does not.
 class Control {
 public:
-    Control(FormState& form, std::size_t index, const ControlDescription& description,
-            PictureRef picture);
+    Control(FormState& form, std::size_t index, const ControlDescription& description, PictureRef picture);
 
     std::size_t index() const { return index_; }
     const char* name() const { return name_; }
@@ -181,8 +181,7 @@ private:
 // The window and its controls: what the engine routes through and draws.
 class FormState {
 public:
-    FormState(const FormDescription& description, float twips_per_pixel_x,
-              float twips_per_pixel_y);
+    FormState(const FormDescription& description, float twips_per_pixel_x, float twips_per_pixel_y);
     FormState(const FormState&) = delete;
     FormState& operator=(const FormState&) = delete;
 

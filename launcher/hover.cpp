@@ -43,9 +43,7 @@ static void Load_Exit_Art(host::Toolkit& toolkit, host::Control& image11, const 
 
 void Form1::Appear_Flag(std::int32_t index) {
     switch (index) {
-        case 1:
-            toolkit_.control(Image1_).set_Picture(toolkit_.control(Image3_).Picture());
-            break;
+        case 1: toolkit_.control(Image1_).set_Picture(toolkit_.control(Image3_).Picture()); break;
         case 11: Load_Exit_Art(toolkit_, toolkit_.control(Image11_), kExitHighlightArt); break;
         default: break;  // the background and Image2 have no art
     }
@@ -54,9 +52,7 @@ void Form1::Appear_Flag(std::int32_t index) {
 void Form1::Disappear_Flag(std::int32_t index) {
     Play_Sound(kHighlightSound, host::kSndAsync);
     switch (index) {
-        case 1:
-            toolkit_.control(Image1_).set_Picture(toolkit_.control(Image4_).Picture());
-            break;
+        case 1: toolkit_.control(Image1_).set_Picture(toolkit_.control(Image4_).Picture()); break;
         case 11: Load_Exit_Art(toolkit_, toolkit_.control(Image11_), kExitNormalArt); break;
         default: break;
     }
@@ -77,7 +73,8 @@ void Form1::Image11_MouseMove(const host::MouseArgs&) { Button_Move(11); }
 
 void Form1::Form_MouseMove(const host::MouseArgs&) {
     bool any = false;
-    for (std::int32_t i = kFirstFlag; i <= kLastFlag; ++i) any = any || Hover_Flag[static_cast<std::size_t>(i)] != kFalse;
+    for (std::int32_t i = kFirstFlag; i <= kLastFlag; ++i)
+        any = any || Hover_Flag[static_cast<std::size_t>(i)] != kFalse;
     if (!any) return;
     New_Index = 0;
     Disappear_Flag(Cur_Index);

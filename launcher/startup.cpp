@@ -88,8 +88,7 @@ void Form1::Form_Load() {
 
     // Only the comparison with -1 counts; the handle is never used. Without a
     // temporary folder there is no marker to find, and the window shows.
-    if (!Marker_Path.empty() &&
-        system_.FindFirstFileA(Marker_Path.c_str()) != host::kInvalidHandleValue) {
+    if (!Marker_Path.empty() && system_.FindFirstFileA(Marker_Path.c_str()) != host::kInvalidHandleValue) {
         toolkit_.Report_Not_Shown("the don't-show marker " + Marker_Path + " exists");
         toolkit_.Close_Window();
         return;

@@ -4,9 +4,7 @@ namespace launcher {
 
 namespace {
 
-std::string Explorer_Command(const std::string& address) {
-    return "explorer \"" + address + "\"";
-}
+std::string Explorer_Command(const std::string& address) { return "explorer \"" + address + "\""; }
 
 std::string Site_Address() { return std::string("http://") + kSiteHost; }
 

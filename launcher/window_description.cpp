@@ -27,20 +27,22 @@ const host::FormDescription& Form1_Description() {
         .hand_hot_x = art::kHandCursorHotSpot.hot_x,  // the fingertip
         .hand_hot_y = art::kHandCursorHotSpot.hot_y,
         .check_ground_colour = 0xFF8000,
-        .controls = {
-            {"Check1", ControlKind::CheckBox, 160, 5040, 200, 210, nullptr, 0, 0,
-             Cursor::Arrow, 0, AccessibleRole::CheckBox, "Don't Show This !"},
-            {"Image2", ControlKind::PictureBox, 9120, 360, 1095, 735, nullptr, 0,
-             0, Cursor::Hand, 2, AccessibleRole::Link, "Halvex home page"},
-            {"Image4", ControlKind::PictureBox, 2520, 4680, 2400, 510,
-             art::kDownloadNormal.name, art::kDownloadNormal.width, art::kDownloadNormal.height, Cursor::Arrow},
-            {"Image3", ControlKind::PictureBox, 5160, 4680, 2400, 510,
-             art::kDownloadHighlight.name, art::kDownloadHighlight.width, art::kDownloadHighlight.height, Cursor::Arrow},
-            {"Image1", ControlKind::PictureBox, 7680, 4680, 2400, 510,
-             art::kDownloadNormal.name, art::kDownloadNormal.width, art::kDownloadNormal.height, Cursor::Hand, 1, AccessibleRole::PushButton, "Download"},
-            {"Image11", ControlKind::PictureBox, 0, 6130, 1635, 840,
-             art::kExit.name, art::kExit.width, art::kExit.height, Cursor::Arrow, 3, AccessibleRole::PushButton, "Exit"},
-        },
+        .controls =
+            {
+                {"Check1", ControlKind::CheckBox, 160, 5040, 200, 210, nullptr, 0, 0, Cursor::Arrow, 0,
+                 AccessibleRole::CheckBox, "Don't Show This !"},
+                {"Image2", ControlKind::PictureBox, 9120, 360, 1095, 735, nullptr, 0, 0, Cursor::Hand, 2,
+                 AccessibleRole::Link, "Halvex home page"},
+                {"Image4", ControlKind::PictureBox, 2520, 4680, 2400, 510, art::kDownloadNormal.name,
+                 art::kDownloadNormal.width, art::kDownloadNormal.height, Cursor::Arrow},
+                {"Image3", ControlKind::PictureBox, 5160, 4680, 2400, 510, art::kDownloadHighlight.name,
+                 art::kDownloadHighlight.width, art::kDownloadHighlight.height, Cursor::Arrow},
+                {"Image1", ControlKind::PictureBox, 7680, 4680, 2400, 510, art::kDownloadNormal.name,
+                 art::kDownloadNormal.width, art::kDownloadNormal.height, Cursor::Hand, 1,
+                 AccessibleRole::PushButton, "Download"},
+                {"Image11", ControlKind::PictureBox, 0, 6130, 1635, 840, art::kExit.name, art::kExit.width,
+                 art::kExit.height, Cursor::Arrow, 3, AccessibleRole::PushButton, "Exit"},
+            },
         .poster_name = "Halvex Web Guard 2009",
         .poster_description =
             "Halvex Web Guard 2009. Download opens the product page on the Halvex web site; "

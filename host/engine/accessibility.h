@@ -25,7 +25,7 @@ struct AccessibleNode {
     bool focused = false;
     bool checkable = false;  // a check box; `checked` is its Value == 1
     bool checked = false;
-    bool mixed = false;      // a grayed check box (Value 2)
+    bool mixed = false;  // a grayed check box (Value 2)
     // The control it stands for; none for the poster graphic.
     std::optional<std::size_t> control;
     // What the default action is called ("Press", "Jump", "Check",

@@ -58,8 +58,7 @@ void draw_pixels(const FrameView& frame, const Picture& picture, int left, int t
     const int y1 = std::min(picture.height, frame.height - top);
     for (int y = y0; y < y1; ++y) {
         const std::uint32_t* src = picture.argb.data() + static_cast<std::size_t>(y) * picture.width;
-        std::uint32_t* dst =
-            frame.pixels + static_cast<std::size_t>(y + top) * frame.stride + left;
+        std::uint32_t* dst = frame.pixels + static_cast<std::size_t>(y + top) * frame.stride + left;
         if (picture.opaque)
             std::copy(src + x0, src + x1, dst + x0);
         else
@@ -73,7 +72,8 @@ void draw(const FrameView& frame, const FormState& form, const Picture& picture,
           float top_twips) {
     if (picture.argb.empty() || picture.scale <= 0) return;
     const float twips_per_art_pixel = kTwipsPerPixelAt96Dpi / static_cast<float>(picture.scale);
-    const PixelRect r = pixel_rect(form, left_twips, top_twips, static_cast<float>(picture.width) * twips_per_art_pixel,
+    const PixelRect r = pixel_rect(form, left_twips, top_twips,
+                                   static_cast<float>(picture.width) * twips_per_art_pixel,
                                    static_cast<float>(picture.height) * twips_per_art_pixel);
     draw_pixels(frame, Picture_At(picture, r.right - r.left, r.bottom - r.top), r.left, r.top);
 }
@@ -85,14 +85,14 @@ void draw_check_box(const FrameView& frame, const FormState& form, const Control
     fill(frame, left, top, right, bottom, kOpaque | form.description().check_ground_colour);
 
     // The box is 13 pixels at 96 dpi and grows with the density.
-    const int box_size = std::max(kBoxSize, static_cast<int>(std::lround(kBoxSize * kTwipsPerPixelAt96Dpi / tx)));
+    const int box_size = std::max(kBoxSize,
+                                  static_cast<int>(std::lround(kBoxSize * kTwipsPerPixelAt96Dpi / tx)));
     const int size = std::min({box_size, right - left, bottom - top});
     if (size < 3) return;
     const int bx = left;
     const int by = top + (bottom - top - size) / 2;
     fill(frame, bx, by, bx + size, by + size, kBoxBorder);
-    fill(frame, bx + 1, by + 1, bx + size - 1, by + size - 1,
-         box.Value() == 2 ? kBoxGrayed : kBoxFace);
+    fill(frame, bx + 1, by + 1, bx + size - 1, by + size - 1, box.Value() == 2 ? kBoxGrayed : kBoxFace);
     if (box.Value() == 0) return;
     // The tick: a short stroke down to the right, then a long one up, three
     // pixels thick, scaled to the box.
@@ -136,7 +136,8 @@ int to_pixels(float twips, float twips_per_pixel) {
 PixelRect pixel_rect(const FormState& form, float left, float top, float width, float height) {
     const float tx = form.twips_per_pixel_x();
     const float ty = form.twips_per_pixel_y();
-    return PixelRect{to_pixels(left, tx), to_pixels(top, ty), to_pixels(left + width, tx), to_pixels(top + height, ty)};
+    return PixelRect{to_pixels(left, tx), to_pixels(top, ty), to_pixels(left + width, tx),
+                     to_pixels(top + height, ty)};
 }
 
 PixelRect pixel_rect(const FormState& form, const Control& control) {
@@ -162,8 +163,10 @@ bool background_covers(const FormState& form, const FrameView& frame) {
     const Picture& poster = *form.background();
     if (!poster.opaque || poster.scale <= 0) return false;
     const float twips_per_art_pixel = kTwipsPerPixelAt96Dpi / static_cast<float>(poster.scale);
-    return to_pixels(static_cast<float>(poster.width) * twips_per_art_pixel, form.twips_per_pixel_x()) >= frame.width &&
-           to_pixels(static_cast<float>(poster.height) * twips_per_art_pixel, form.twips_per_pixel_y()) >= frame.height;
+    return to_pixels(static_cast<float>(poster.width) * twips_per_art_pixel, form.twips_per_pixel_x()) >=
+               frame.width &&
+           to_pixels(static_cast<float>(poster.height) * twips_per_art_pixel, form.twips_per_pixel_y()) >=
+               frame.height;
 }
 
 void compose(FormState& form, const FrameView& frame) {

@@ -9,8 +9,7 @@
 namespace host {
 
 Engine::Engine(const FormDescription& description, Backend& backend)
-    : backend_(backend),
-      form_(description, kTwipsPerPixelAt96Dpi, kTwipsPerPixelAt96Dpi) {
+    : backend_(backend), form_(description, kTwipsPerPixelAt96Dpi, kTwipsPerPixelAt96Dpi) {
     backend_.attach(*this, *this, this);
 }
 
@@ -129,8 +128,8 @@ bool Engine::Decode_Embedded_At(const PictureRef& picture, int scale, bool repor
         // draw art where the controls are not.
         if (report)
             Report_Failure("the picture " + name + " is " + std::to_string(decoded.width) + "x" +
-                           std::to_string(decoded.height) + ", not " + std::to_string(described_width) +
-                           "x" + std::to_string(described_height));
+                           std::to_string(decoded.height) + ", not " + std::to_string(described_width) + "x" +
+                           std::to_string(described_height));
         return false;
     }
     // Filled in place: every control that shows this picture shares the object.
@@ -161,7 +160,8 @@ void Engine::Decode_In_View(int width, int height, int done_width, int done_heig
         // Where the compositor draws it: at the picture's own size, which
         // before decoding is the described one.
         const Picture& picture = *control.Picture();
-        const float twips_per_art_pixel = kTwipsPerPixelAt96Dpi / static_cast<float>(std::max(picture.scale, 1));
+        const float twips_per_art_pixel = kTwipsPerPixelAt96Dpi /
+                                          static_cast<float>(std::max(picture.scale, 1));
         const PixelRect r = pixel_rect(form_, control.Left(), control.Top(),
                                        static_cast<float>(picture.width) * twips_per_art_pixel,
                                        static_cast<float>(picture.height) * twips_per_art_pixel);
@@ -213,7 +213,8 @@ void Engine::Show_Window() {
     // the first frame too.
     int opened_width = 0, opened_height = 0;
     shown_client_size(form_, opened_width, opened_height);
-    if (opened_width != width || opened_height != height) Decode_In_View(opened_width, opened_height, width, height);
+    if (opened_width != width || opened_height != height)
+        Decode_In_View(opened_width, opened_height, width, height);
     std::string error;
     if (!Present(error)) {
         // A window whose frame cannot be shown is one nobody can see or
@@ -235,7 +236,8 @@ bool Engine::Present(std::string& error) {
         int width = 0;
         int height = 0;
         shown_client_size(form_, width, height);
-        error = "no memory for a frame of " + std::to_string(width) + "x" + std::to_string(height) + " pixels";
+        error = "no memory for a frame of " + std::to_string(width) + "x" + std::to_string(height) +
+                " pixels";
         return false;
     }
 }

@@ -107,8 +107,7 @@ PictureRef placeholder(const char* name, int width, int height) {
 
 }  // namespace
 
-FormState::FormState(const FormDescription& description, float twips_per_pixel_x,
-                     float twips_per_pixel_y)
+FormState::FormState(const FormDescription& description, float twips_per_pixel_x, float twips_per_pixel_y)
     : description_(description), tpp_x_(twips_per_pixel_x), tpp_y_(twips_per_pixel_y) {
     background_ = placeholder(description.background_picture, description.background_width,
                               description.background_height);

@@ -10,8 +10,7 @@ namespace {
 unsigned big_endian16(const unsigned char* p) { return (unsigned{p[0]} << 8) | p[1]; }
 unsigned little_endian16(const unsigned char* p) { return unsigned{p[0]} | (unsigned{p[1]} << 8); }
 std::uint32_t big_endian32(const unsigned char* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           p[3];
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
 // Start-of-frame markers: baseline, extended, progressive, lossless, in their
@@ -24,7 +23,7 @@ bool jpeg_size(const unsigned char* data, std::size_t size, int& width, int& hei
     if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
     std::size_t at = 2;
     while (at < size) {
-        if (data[at] != 0xFF) return false;  // segments follow one another
+        if (data[at] != 0xFF) return false;          // segments follow one another
         while (at < size && data[at] == 0xFF) ++at;  // fill bytes
         if (at >= size) return false;
         const unsigned char marker = data[at++];
@@ -156,8 +155,7 @@ bool png_size(const unsigned char* data, std::size_t size, int& width, int& heig
 
 }  // namespace
 
-PictureKind Picture_Kind_From_Header(const unsigned char* data, std::size_t size, int& width,
-                                    int& height) {
+PictureKind Picture_Kind_From_Header(const unsigned char* data, std::size_t size, int& width, int& height) {
     if (data == nullptr) return PictureKind::None;
     int w = 0;
     int h = 0;
@@ -174,8 +172,7 @@ PictureKind Picture_Kind_From_Header(const unsigned char* data, std::size_t size
     return kind;
 }
 
-bool Picture_Size_From_Header(const unsigned char* data, std::size_t size, int& width,
-                              int& height) {
+bool Picture_Size_From_Header(const unsigned char* data, std::size_t size, int& width, int& height) {
     return Picture_Kind_From_Header(data, size, width, height) != PictureKind::None;
 }
 

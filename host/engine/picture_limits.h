@@ -35,13 +35,11 @@ enum class PictureKind { None = 0, Jpeg, Gif, Png };
 // first SOFn segment, a GIF's logical screen grown to cover every image
 // descriptor, a PNG's IHDR. False for anything else, a zero size or a
 // header cut short.
-bool Picture_Size_From_Header(const unsigned char* data, std::size_t size, int& width,
-                              int& height);
+bool Picture_Size_From_Header(const unsigned char* data, std::size_t size, int& width, int& height);
 
 // The same, and which of the three it is (None, leaving the outputs alone,
 // for anything else).
-PictureKind Picture_Kind_From_Header(const unsigned char* data, std::size_t size, int& width,
-                                    int& height);
+PictureKind Picture_Kind_From_Header(const unsigned char* data, std::size_t size, int& width, int& height);
 
 // What Jpeg_Scan_Count gives for a JPEG whose segments cannot be followed
 // to its end: more than any limit.

@@ -23,7 +23,8 @@ std::vector<std::vector<Tap>> Taps(int source_size, int target_size) {
         const double end = (t + 1) * ratio;
         for (int s = static_cast<int>(std::floor(begin)); s < end && s < source_size; ++s) {
             const double covered = std::min<double>(end, s + 1) - std::max<double>(begin, s);
-            if (covered > 1e-9) taps[static_cast<std::size_t>(t)].push_back({s, static_cast<float>(covered / ratio)});
+            if (covered > 1e-9)
+                taps[static_cast<std::size_t>(t)].push_back({s, static_cast<float>(covered / ratio)});
         }
     }
     return taps;
@@ -38,7 +39,8 @@ Picture Resample(const Picture& source, int width, int height) {
     target.source = source.source;
     target.scale = source.scale;
     if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0 ||
-        source.argb.size() != static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height))
+        source.argb.size() !=
+            static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height))
         return target;
     const auto across = Taps(source.width, width);
     const auto down = Taps(source.height, height);
@@ -47,7 +49,8 @@ Picture Resample(const Picture& source, int width, int height) {
         for (int x = 0; x < width; ++x) {
             float a = 0, r = 0, g = 0, b = 0;
             for (const Tap& ty : down[static_cast<std::size_t>(y)]) {
-                const std::uint32_t* row = source.argb.data() + static_cast<std::size_t>(ty.source) * source.width;
+                const std::uint32_t* row = source.argb.data() +
+                                           static_cast<std::size_t>(ty.source) * source.width;
                 for (const Tap& tx : across[static_cast<std::size_t>(x)]) {
                     const std::uint32_t p = row[tx.source];
                     const float w = ty.weight * tx.weight;

@@ -42,10 +42,12 @@ MouseArgs Router::args_for(const Control* target, std::int16_t button, int x, in
     MouseArgs args;
     args.Button = button;
     args.Shift = shift;
-    args.X = static_cast<float>(x) * form_.twips_per_pixel_x();
+    args.X
+    = static_cast<float>(x) * form_.twips_per_pixel_x();
     args.Y = static_cast<float>(y) * form_.twips_per_pixel_y();
     if (target != nullptr) {
-        args.X -= target->Left();
+        args.X
+        -= target->Left();
         args.Y -= target->Top();
     }
     return args;
@@ -77,8 +79,7 @@ void Router::button_pressed(std::int16_t button, int x, int y, std::int16_t shif
         capture_->pressed_left = target->Left();
         capture_->pressed_top = target->Top();
     }
-    if (const auto& handler = handlers_of(*target).MouseDown)
-        handler(args_for(target, button, x, y, shift));
+    if (const auto& handler = handlers_of(*target).MouseDown) handler(args_for(target, button, x, y, shift));
 }
 
 void Router::button_released(std::int16_t button, int x, int y, std::int16_t shift) {
@@ -114,7 +115,8 @@ bool Router::reachable(const Control& control) const {
     int width = 0, height = 0;
     shown_client_size(form_, width, height);
     const PixelRect r = pixel_rect(form_, control);
-    return r.left < width && r.top < height && r.right > 0 && r.bottom > 0 && r.left < r.right && r.top < r.bottom;
+    return r.left < width && r.top < height && r.right > 0 && r.bottom > 0 && r.left < r.right &&
+           r.top < r.bottom;
 }
 
 void Router::set_focus(std::optional<std::size_t> control) {

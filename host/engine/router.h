@@ -93,8 +93,7 @@ private:
     // control_at, with the control of `capture` taken where it was pressed.
     const Control* hit(int x, int y, const Capture* capture) const;
 
-    MouseArgs args_for(const Control* target, std::int16_t button, int x, int y,
-                       std::int16_t shift) const;
+    MouseArgs args_for(const Control* target, std::int16_t button, int x, int y, std::int16_t shift) const;
     const ControlHandlers& handlers_of(const Control& control) const {
         return handlers_.controls[control.index()];
     }

@@ -28,12 +28,22 @@ namespace {
 // the bridge's time.
 constexpr int kReplyTimeoutMs = 1000;
 
-#define LAUNCHER_DBUS_FUNCTIONS(X)                                                            \
-    X(dbus_error_init) X(dbus_error_free) X(dbus_connection_open_private) X(dbus_bus_register) \
-    X(dbus_connection_close) X(dbus_connection_unref) X(dbus_message_new_method_call)         \
-    X(dbus_message_append_args) X(dbus_message_set_auto_start)                                \
-    X(dbus_connection_send_with_reply_and_block) X(dbus_message_unref) X(dbus_message_iter_init) \
-    X(dbus_message_iter_get_arg_type) X(dbus_message_iter_recurse) X(dbus_message_iter_get_basic)
+#define LAUNCHER_DBUS_FUNCTIONS(X)               \
+    X(dbus_error_init)                           \
+    X(dbus_error_free)                           \
+    X(dbus_connection_open_private)              \
+    X(dbus_bus_register)                         \
+    X(dbus_connection_close)                     \
+    X(dbus_connection_unref)                     \
+    X(dbus_message_new_method_call)              \
+    X(dbus_message_append_args)                  \
+    X(dbus_message_set_auto_start)               \
+    X(dbus_connection_send_with_reply_and_block) \
+    X(dbus_message_unref)                        \
+    X(dbus_message_iter_init)                    \
+    X(dbus_message_iter_get_arg_type)            \
+    X(dbus_message_iter_recurse)                 \
+    X(dbus_message_iter_get_basic)
 
 struct Dbus_Library {
 #define LAUNCHER_DECLARE(name) decltype(&::name) name = nullptr;
@@ -46,9 +56,9 @@ struct Dbus_Library {
         void* library = ::dlopen("libdbus-1.so.3", RTLD_LAZY | RTLD_LOCAL);
         if (library == nullptr) return false;
         bool complete = true;
-#define LAUNCHER_RESOLVE(name)                                                \
-        name = reinterpret_cast<decltype(name)>(::dlsym(library, #name));   \
-        complete = complete && name != nullptr;
+#define LAUNCHER_RESOLVE(name)                                        \
+    name = reinterpret_cast<decltype(name)>(::dlsym(library, #name)); \
+    complete = complete && name != nullptr;
         LAUNCHER_DBUS_FUNCTIONS(LAUNCHER_RESOLVE)
 #undef LAUNCHER_RESOLVE
         return complete;
@@ -76,19 +86,19 @@ public:
     // strings, and reads the reply's first argument (unwrapped from a
     // variant) when it has `type`. Never activates the service.
     template <typename Read>
-    bool Call(const char* interface, const char* method, const char* first, const char* second,
-              int type, Read read) {
-        DBusMessage* message =
-            dbus_.dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", interface, method);
+    bool Call(const char* interface, const char* method, const char* first, const char* second, int type,
+              Read read) {
+        DBusMessage* message = dbus_.dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", interface,
+                                                                  method);
         if (message == nullptr) return false;
         dbus_.dbus_message_set_auto_start(message, FALSE);
         if (first != nullptr)
-            dbus_.dbus_message_append_args(message, DBUS_TYPE_STRING, &first, DBUS_TYPE_STRING,
-                                           &second, DBUS_TYPE_INVALID);
+            dbus_.dbus_message_append_args(message, DBUS_TYPE_STRING, &first, DBUS_TYPE_STRING, &second,
+                                           DBUS_TYPE_INVALID);
         DBusError error;
         dbus_.dbus_error_init(&error);
-        DBusMessage* reply =
-            dbus_.dbus_connection_send_with_reply_and_block(connection_, message, kReplyTimeoutMs, &error);
+        DBusMessage* reply = dbus_.dbus_connection_send_with_reply_and_block(connection_, message,
+                                                                             kReplyTimeoutMs, &error);
         dbus_.dbus_message_unref(message);
         dbus_.dbus_error_free(&error);
         if (reply == nullptr) return false;
@@ -260,10 +270,11 @@ public:
     std::string Answer(int deadline_ms, bool wait = true) {
         const auto deadline = start_ + std::chrono::milliseconds(deadline_ms);
         while (!answered_ && from_child_ >= 0) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             pollfd in{from_child_, POLLIN, 0};
-            const int ready = left.count() > 0 ? ::poll(&in, 1, wait ? static_cast<int>(left.count()) : 0) : 0;
+            const int ready = left.count() > 0 ? ::poll(&in, 1, wait ? static_cast<int>(left.count()) : 0)
+                                               : 0;
             if (ready < 0 && errno == EINTR) continue;
             if (ready == 0 && !wait && left.count() > 0) break;
             if (ready <= 0) {

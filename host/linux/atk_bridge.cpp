@@ -70,8 +70,7 @@ Tree* g_tree = nullptr;
 
 class Tree final : public Atk_Bridge {
 public:
-    Tree(host::Engine& engine, SDL_Window* window)
-        : engine_(engine), window_(window) {}
+    Tree(host::Engine& engine, SDL_Window* window) : engine_(engine), window_(window) {}
     ~Tree() override;
 
     bool Join();
@@ -107,7 +106,8 @@ private:
     // Activates or deactivates the frame as the window's focus says.
     void Follow_Focus();
     void Override_Util();
-    AtkObject* New_Object(GType type, Kind kind, std::size_t key, AtkObject* parent, const char* name, AtkRole role);
+    AtkObject* New_Object(GType type, Kind kind, std::size_t key, AtkObject* parent, const char* name,
+                          AtkRole role);
     AtkObject* Child(const host::AccessibleNode& node);
     // The engine's node for a child, and its place among the frame's children.
     std::optional<host::AccessibleNode> Find(std::size_t key, gint* index = nullptr) const;
@@ -131,9 +131,9 @@ private:
     };
     std::map<guint, Key_Listener> key_listeners_;
     guint next_key_listener_ = 1;
-    bool has_focus_ = false;      // the window has the input focus
-    bool active_ = false;         // the frame's ATK_STATE_ACTIVE, as last announced
-    bool shown_ = false;          // "create" was sent
+    bool has_focus_ = false;  // the window has the input focus
+    bool active_ = false;     // the frame's ATK_STATE_ACTIVE, as last announced
+    bool shown_ = false;      // "create" was sent
     bool show_scheduled_ = false;
     guint show_timeout_ = 0;
     std::string image_description_;
@@ -155,9 +155,7 @@ gint Get_Index_In_Parent(AtkObject* object) {
     return g_tree ? g_tree->Index_In_Parent(*As_Node(object)) : -1;
 }
 
-AtkStateSet* Ref_State_Set(AtkObject* object) {
-    return g_tree ? g_tree->States(*As_Node(object)) : nullptr;
-}
+AtkStateSet* Ref_State_Set(AtkObject* object) { return g_tree ? g_tree->States(*As_Node(object)) : nullptr; }
 
 void Get_Extents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType coords) {
     gint ignored = 0;
@@ -404,7 +402,8 @@ AtkStateSet* Tree::States(const Node& node) {
     const auto add = [&](AtkStateType state) { atk.atk_state_set_add_state(states, state); };
     if (node.kind == Kind::Application) return states;
     if (node.kind == Kind::Frame) {
-        for (AtkStateType state : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE, ATK_STATE_SHOWING})
+        for (AtkStateType state :
+             {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE, ATK_STATE_SHOWING})
             add(state);
         if (active_) add(ATK_STATE_ACTIVE);
         return states;
@@ -563,7 +562,8 @@ bool Tree::Key(const SDL_KeyboardEvent& key) {
 }
 
 const char* Tree::Image_Description(const Node& node) {
-    const std::optional<host::AccessibleNode> child = node.kind == Kind::Child ? Find(node.key) : std::nullopt;
+    const std::optional<host::AccessibleNode> child = node.kind == Kind::Child ? Find(node.key)
+                                                                               : std::nullopt;
     if (!child) return nullptr;
     image_description_ = child->description;  // ATK keeps the pointer until the next ask
     return image_description_.c_str();

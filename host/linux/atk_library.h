@@ -18,20 +18,44 @@ namespace linux_host {
 
 struct Atk_Library {
 #define LAUNCHER_GLIB_FUNCTIONS(X) \
-    X(g_main_context_iteration) X(g_idle_add) X(g_timeout_add) X(g_unix_fd_add) X(g_source_remove)
-#define LAUNCHER_GOBJECT_FUNCTIONS(X)                                                         \
-    X(g_type_register_static) X(g_type_add_interface_static) X(g_type_from_name)              \
-    X(g_type_fundamental) X(g_type_class_ref) X(g_type_class_peek) X(g_type_class_peek_parent) \
-    X(g_type_default_interface_peek) X(g_object_new) X(g_object_ref) X(g_object_unref)         \
-    X(g_signal_lookup) X(g_signal_add_emission_hook) X(g_signal_remove_emission_hook)        \
+    X(g_main_context_iteration)    \
+    X(g_idle_add)                  \
+    X(g_timeout_add)               \
+    X(g_unix_fd_add)               \
+    X(g_source_remove)
+#define LAUNCHER_GOBJECT_FUNCTIONS(X) \
+    X(g_type_register_static)         \
+    X(g_type_add_interface_static)    \
+    X(g_type_from_name)               \
+    X(g_type_fundamental)             \
+    X(g_type_class_ref)               \
+    X(g_type_class_peek)              \
+    X(g_type_class_peek_parent)       \
+    X(g_type_default_interface_peek)  \
+    X(g_object_new)                   \
+    X(g_object_ref)                   \
+    X(g_object_unref)                 \
+    X(g_signal_lookup)                \
+    X(g_signal_add_emission_hook)     \
+    X(g_signal_remove_emission_hook)  \
     X(g_signal_emit_by_name)
-#define LAUNCHER_ATK_FUNCTIONS(X)                                                             \
-    X(atk_object_get_type) X(atk_util_get_type) X(atk_component_get_type)                     \
-    X(atk_action_get_type) X(atk_image_get_type) X(atk_window_get_type) X(atk_object_set_name)                       \
-    X(atk_object_set_description) X(atk_object_set_role) X(atk_object_set_parent)             \
-    X(atk_object_notify_state_change) X(atk_state_set_new)        \
+#define LAUNCHER_ATK_FUNCTIONS(X)     \
+    X(atk_object_get_type)            \
+    X(atk_util_get_type)              \
+    X(atk_component_get_type)         \
+    X(atk_action_get_type)            \
+    X(atk_image_get_type)             \
+    X(atk_window_get_type)            \
+    X(atk_object_set_name)            \
+    X(atk_object_set_description)     \
+    X(atk_object_set_role)            \
+    X(atk_object_set_parent)          \
+    X(atk_object_notify_state_change) \
+    X(atk_state_set_new)              \
     X(atk_state_set_add_state)
-#define LAUNCHER_ATK_BRIDGE_FUNCTIONS(X) X(atk_bridge_adaptor_init) X(atk_bridge_adaptor_cleanup)
+#define LAUNCHER_ATK_BRIDGE_FUNCTIONS(X) \
+    X(atk_bridge_adaptor_init)           \
+    X(atk_bridge_adaptor_cleanup)
 
 #define LAUNCHER_DECLARE(name) decltype(&::name) name = nullptr;
     LAUNCHER_GLIB_FUNCTIONS(LAUNCHER_DECLARE)

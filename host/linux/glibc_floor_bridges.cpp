@@ -65,9 +65,13 @@ int __fxstat64(int version, int fd, struct stat64* buffer);
 int __fxstatat64(int version, int dirfd, const char* path, struct stat64* buffer, int flags);
 
 // stat (2.33) through __xstat.
-int stat(const char* path, struct stat* buffer) noexcept { return __xstat(LAUNCHER_STAT_VERSION, path, buffer); }
+int stat(const char* path, struct stat* buffer) noexcept {
+    return __xstat(LAUNCHER_STAT_VERSION, path, buffer);
+}
 // lstat (2.33) through __lxstat.
-int lstat(const char* path, struct stat* buffer) noexcept { return __lxstat(LAUNCHER_STAT_VERSION, path, buffer); }
+int lstat(const char* path, struct stat* buffer) noexcept {
+    return __lxstat(LAUNCHER_STAT_VERSION, path, buffer);
+}
 // fstat (2.33) through __fxstat.
 int fstat(int fd, struct stat* buffer) noexcept { return __fxstat(LAUNCHER_STAT_VERSION, fd, buffer); }
 // fstatat (2.33) through __fxstatat.

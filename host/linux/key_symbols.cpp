@@ -25,18 +25,42 @@ struct Special {
 // Keys whose symbol does not depend on the layout. Scan codes as SDL's
 // SDL_SCANCODE_* values.
 constexpr Special kSpecials[] = {
-    {40, 28, 0xff0d, "Return"},      {41, 1, 0xff1b, "Escape"},       {42, 14, 0xff08, "BackSpace"},
-    {43, 15, 0xff09, "Tab"},         {44, 57, 0x0020, "space"},       {57, 58, 0xffe5, "Caps_Lock"},
-    {58, 59, 0xffbe, "F1"},          {59, 60, 0xffbf, "F2"},          {60, 61, 0xffc0, "F3"},
-    {61, 62, 0xffc1, "F4"},          {62, 63, 0xffc2, "F5"},          {63, 64, 0xffc3, "F6"},
-    {64, 65, 0xffc4, "F7"},          {65, 66, 0xffc5, "F8"},          {66, 67, 0xffc6, "F9"},
-    {67, 68, 0xffc7, "F10"},         {68, 87, 0xffc8, "F11"},         {69, 88, 0xffc9, "F12"},
-    {70, 99, 0xff61, "Print"},       {71, 70, 0xff14, "Scroll_Lock"}, {72, 119, 0xff13, "Pause"},
-    {73, 110, 0xff63, "Insert"},     {74, 102, 0xff50, "Home"},       {75, 104, 0xff55, "Prior"},
-    {76, 111, 0xffff, "Delete"},     {77, 107, 0xff57, "End"},        {78, 109, 0xff56, "Next"},
-    {79, 106, 0xff53, "Right"},      {80, 105, 0xff51, "Left"},       {81, 108, 0xff54, "Down"},
-    {82, 103, 0xff52, "Up"},         {83, 69, 0xff7f, "Num_Lock"},    {84, 98, 0xffaf, "KP_Divide"},
-    {85, 55, 0xffaa, "KP_Multiply"}, {86, 74, 0xffad, "KP_Subtract"}, {87, 78, 0xffab, "KP_Add"},
+    {40, 28, 0xff0d, "Return"},
+    {41, 1, 0xff1b, "Escape"},
+    {42, 14, 0xff08, "BackSpace"},
+    {43, 15, 0xff09, "Tab"},
+    {44, 57, 0x0020, "space"},
+    {57, 58, 0xffe5, "Caps_Lock"},
+    {58, 59, 0xffbe, "F1"},
+    {59, 60, 0xffbf, "F2"},
+    {60, 61, 0xffc0, "F3"},
+    {61, 62, 0xffc1, "F4"},
+    {62, 63, 0xffc2, "F5"},
+    {63, 64, 0xffc3, "F6"},
+    {64, 65, 0xffc4, "F7"},
+    {65, 66, 0xffc5, "F8"},
+    {66, 67, 0xffc6, "F9"},
+    {67, 68, 0xffc7, "F10"},
+    {68, 87, 0xffc8, "F11"},
+    {69, 88, 0xffc9, "F12"},
+    {70, 99, 0xff61, "Print"},
+    {71, 70, 0xff14, "Scroll_Lock"},
+    {72, 119, 0xff13, "Pause"},
+    {73, 110, 0xff63, "Insert"},
+    {74, 102, 0xff50, "Home"},
+    {75, 104, 0xff55, "Prior"},
+    {76, 111, 0xffff, "Delete"},
+    {77, 107, 0xff57, "End"},
+    {78, 109, 0xff56, "Next"},
+    {79, 106, 0xff53, "Right"},
+    {80, 105, 0xff51, "Left"},
+    {81, 108, 0xff54, "Down"},
+    {82, 103, 0xff52, "Up"},
+    {83, 69, 0xff7f, "Num_Lock"},
+    {84, 98, 0xffaf, "KP_Divide"},
+    {85, 55, 0xffaa, "KP_Multiply"},
+    {86, 74, 0xffad, "KP_Subtract"},
+    {87, 78, 0xffab, "KP_Add"},
     {88, 96, 0xff8d, "KP_Enter"},
     {89, 79, 0xff9c, "KP_End", 0xffb1, "KP_1"},
     {90, 80, 0xff99, "KP_Down", 0xffb2, "KP_2"},
@@ -50,9 +74,14 @@ constexpr Special kSpecials[] = {
     {98, 82, 0xff9e, "KP_Insert", 0xffb0, "KP_0"},
     {99, 83, 0xff9f, "KP_Delete", 0xffae, "KP_Decimal"},
     {101, 127, 0xff67, "Menu"},
-    {224, 29, 0xffe3, "Control_L"},  {225, 42, 0xffe1, "Shift_L"},    {226, 56, 0xffe9, "Alt_L"},
-    {227, 125, 0xffeb, "Super_L"},   {228, 97, 0xffe4, "Control_R"},  {229, 54, 0xffe2, "Shift_R"},
-    {230, 100, 0xffea, "Alt_R"},     {231, 126, 0xffec, "Super_R"},
+    {224, 29, 0xffe3, "Control_L"},
+    {225, 42, 0xffe1, "Shift_L"},
+    {226, 56, 0xffe9, "Alt_L"},
+    {227, 125, 0xffeb, "Super_L"},
+    {228, 97, 0xffe4, "Control_R"},
+    {229, 54, 0xffe2, "Shift_R"},
+    {230, 100, 0xffea, "Alt_R"},
+    {231, 126, 0xffec, "Super_R"},
 };
 
 // evdev's codes of the printable keys, by SDL scan code 4 (A) to 56 (slash),
@@ -82,7 +111,8 @@ X_Key X_Key_Of(int sdl_scancode, std::int32_t sdl_keycode, unsigned state) {
     for (const Special& s : kSpecials) {
         if (s.scancode != sdl_scancode) continue;
         key.keycode = static_cast<std::uint16_t>(s.evdev + kEvdevToX);
-        const bool numbers = s.numlock_name != nullptr && ((state & kNumLockBit) != 0) != ((state & kShiftBit) != 0);
+        const bool numbers = s.numlock_name != nullptr &&
+                             ((state & kNumLockBit) != 0) != ((state & kShiftBit) != 0);
         key.keysym = numbers ? s.numlock_keysym : s.keysym;
         key.text = numbers ? s.numlock_name : s.name;
         // The keypad's digits, point and operators type their character.
@@ -117,7 +147,8 @@ X_Key X_Key_Of(int sdl_scancode, std::int32_t sdl_keycode, unsigned state) {
     if (sdl_keycode > 0x20 && sdl_keycode < 0x7f) {
         char c = static_cast<char>(sdl_keycode);
         const bool letter = c >= 'a' && c <= 'z';
-        const bool upper = letter ? ((state & kShiftBit) != 0) != ((state & kLockBit) != 0) : (state & kShiftBit) != 0;
+        const bool upper = letter ? ((state & kShiftBit) != 0) != ((state & kLockBit) != 0)
+                                  : (state & kShiftBit) != 0;
         if (upper) c = Shifted(c);
         key.keysym = static_cast<unsigned char>(c);
         key.text = std::string(1, c);

@@ -136,8 +136,9 @@ bool LinuxBackend::Open_Display() {
             case Wayland_Seat::Offered:
                 // Refused in one line rather than by a crash at the first frame.
                 if (const int refusal = Memfd_Refusal(); refusal != 0) {
-                    toolkit().Report_Failure(std::string("cannot open the display: the system refuses memfd_create (") +
-                                             std::strerror(refusal) + "), which the Wayland frames need");
+                    toolkit().Report_Failure(
+                        std::string("cannot open the display: the system refuses memfd_create (") +
+                        std::strerror(refusal) + "), which the Wayland frames need");
                     return false;
                 }
                 break;
@@ -175,7 +176,8 @@ bool LinuxBackend::Open_Display() {
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string name = driver != nullptr ? driver : "";
     const std::vector<std::string> asked = Requested_Video_Drivers().value_or(std::vector<std::string>{});
-    if ((name == "offscreen" || name == "dummy") && std::find(asked.begin(), asked.end(), name) == asked.end()) {
+    if ((name == "offscreen" || name == "dummy") &&
+        std::find(asked.begin(), asked.end(), name) == asked.end()) {
         display_deadline_.Disarm();
         toolkit().Report_Failure("cannot open the display: no display is available");
         SDL_Quit();
@@ -214,8 +216,8 @@ bool LinuxBackend::Decode(const void* bytes, std::size_t size, host::Picture& pi
 }
 
 SDL_Surface* LinuxBackend::Surface_Of(host::Picture& picture) {
-    return SDL_CreateRGBSurfaceWithFormatFrom(picture.argb.data(), picture.width, picture.height,
-                                                   32, picture.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    return SDL_CreateRGBSurfaceWithFormatFrom(picture.argb.data(), picture.width, picture.height, 32,
+                                              picture.width * 4, SDL_PIXELFORMAT_ARGB8888);
 }
 
 host::PictureRef LinuxBackend::Load_Picture(const std::string& path) {
@@ -241,8 +243,8 @@ std::string LinuxBackend::Picture_File_Identity(const std::string& path) {
     // cannot be set back) is another version.
     struct stat st {};
     if (::stat(Native_Path(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
-           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) +
+           ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
            std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
 }
 
@@ -285,9 +287,9 @@ bool LinuxBackend::Work_Area(int, int, host::WorkArea& area) {
 
 bool LinuxBackend::Open_Window(const host::WindowPlacement& placement) {
     if (!Open_Display()) return false;
-    window_ = SDL_CreateWindow(placement.caption, placement.left, placement.top,
-                                    placement.client_width, placement.client_height,
-                                    SDL_WINDOW_HIDDEN | (wayland_ ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
+    window_ = SDL_CreateWindow(placement.caption, placement.left, placement.top, placement.client_width,
+                               placement.client_height,
+                               SDL_WINDOW_HIDDEN | (wayland_ ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
     if (window_ == nullptr) {
         display_deadline_.Disarm();
         toolkit().Report_Failure(std::string("cannot create the window: ") + SDL_GetError());
@@ -325,7 +327,8 @@ void LinuxBackend::Finish_Window(const host::FormDescription& description) {
     // The 2x pointer from 150 % on, as for the rest of the art.
     int hot_scale = scale_ >= 1.5f ? 2 : 1;
     host::Picture hand;
-    art::Bytes hand_bytes = art::Embedded(std::string(description.hand_cursor) + (hot_scale == 2 ? "_2x" : ""));
+    art::Bytes hand_bytes = art::Embedded(std::string(description.hand_cursor) +
+                                          (hot_scale == 2 ? "_2x" : ""));
     if (hand_bytes.data == nullptr) {
         hand_bytes = art::Embedded(description.hand_cursor);
         hot_scale = 1;
@@ -334,7 +337,7 @@ void LinuxBackend::Finish_Window(const host::FormDescription& description) {
         SDL_Surface* surface = Surface_Of(hand);
         if (surface != nullptr) {
             hand_ = SDL_CreateColorCursor(surface, description.hand_hot_x * hot_scale,
-                                               description.hand_hot_y * hot_scale);
+                                          description.hand_hot_y * hot_scale);
             SDL_FreeSurface(surface);
         }
     }
@@ -368,8 +371,8 @@ bool LinuxBackend::Present_Frame(host::FormState& form, std::string& error) {
     if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
         SDL_LockSurface(target) == 0) {
         // The window's own pixels have the frame's layout: compose in place.
-        host::compose(form, host::FrameView{static_cast<std::uint32_t*>(target->pixels), target->w,
-                                            target->h, target->pitch / 4});
+        host::compose(form, host::FrameView{static_cast<std::uint32_t*>(target->pixels), target->w, target->h,
+                                            target->pitch / 4});
         SDL_UnlockSurface(target);
     } else {
         frame_.width = target->w;
@@ -408,7 +411,7 @@ void LinuxBackend::Follow_Output_Scale() {
         if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (texture_ != nullptr) SDL_DestroyTexture(texture_);
         texture_ = renderer_ != nullptr ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                                                  SDL_TEXTUREACCESS_STREAMING, pixels_w, pixels_h)
+                                                            SDL_TEXTUREACCESS_STREAMING, pixels_w, pixels_h)
                                         : nullptr;
         texture_w_ = pixels_w;
         texture_h_ = pixels_h;
@@ -438,7 +441,8 @@ bool LinuxBackend::Present_Through_Texture(host::FormState& form, std::string& e
         return false;
     }
     // The texture has the window's real pixels: all of them are drawn.
-    host::compose(form, host::FrameView{static_cast<std::uint32_t*>(pixels), texture_w_, texture_h_, pitch / 4});
+    host::compose(form,
+                  host::FrameView{static_cast<std::uint32_t*>(pixels), texture_w_, texture_h_, pitch / 4});
     SDL_UnlockTexture(texture_);
     if (SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) {
         error = std::string("the frame did not reach the screen: ") + SDL_GetError();
@@ -513,11 +517,13 @@ void LinuxBackend::Handle(const SDL_Event& event) {
         case SDL_KEYDOWN:
             // A screen reader's own commands reach it first and stop there.
             if (accessibility_ != nullptr && accessibility_->Key(event.key)) break;
-            in.key_pressed(Key_Of(event.key.keysym.sym), Shift_State(static_cast<SDL_Keymod>(event.key.keysym.mod)));
+            in.key_pressed(Key_Of(event.key.keysym.sym),
+                           Shift_State(static_cast<SDL_Keymod>(event.key.keysym.mod)));
             break;
         case SDL_KEYUP:
             if (accessibility_ != nullptr && accessibility_->Key(event.key)) break;
-            in.key_released(Key_Of(event.key.keysym.sym), Shift_State(static_cast<SDL_Keymod>(event.key.keysym.mod)));
+            in.key_released(Key_Of(event.key.keysym.sym),
+                            Shift_State(static_cast<SDL_Keymod>(event.key.keysym.mod)));
             break;
         default: break;
     }

@@ -66,7 +66,7 @@ private:
     bool display_open_ = false;
     bool display_failed_ = false;
     bool wayland_ = false;
-    float scale_ = 0;  // the desktop's scale, once asked (0: not yet)
+    float scale_ = 0;          // the desktop's scale, once asked (0: not yet)
     float pointer_scale_ = 1;  // window pixels per SDL pointer unit
     // Frames of a Wayland window on a scaled output (see Follow_Output_Scale).
     SDL_Renderer* renderer_ = nullptr;
@@ -76,7 +76,7 @@ private:
     SDL_Cursor* hand_ = nullptr;
     host::Frame frame_;
     std::unique_ptr<Atk_Bridge> accessibility_;  // only while assistive technology listens
-    bool bridge_pending_ = false;  // the bridge starts once the accessibility bus answered
+    bool bridge_pending_ = false;                // the bridge starts once the accessibility bus answered
     // The X button event SDL passed on last, for the button event it makes of it.
     std::optional<X11_Button_Event> x11_button_;
     Display_Deadline display_deadline_;  // from SDL_Init to the first frame

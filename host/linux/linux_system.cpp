@@ -61,11 +61,11 @@ std::int32_t LinuxSystem::GetSystemDefaultLCID() { return Environment_Locale_Id(
 std::uint32_t LinuxSystem::ExpandEnvironmentStringsA(const char* source, char* destination,
                                                      std::uint32_t size) {
     return host::Expand_Environment(source, destination, size,
-                              [](const std::string& name) -> std::optional<std::string> {
-                                  const char* value = std::getenv(name.c_str());
-                                  if (value == nullptr) return std::nullopt;
-                                  return std::string(value);
-                              });
+                                    [](const std::string& name) -> std::optional<std::string> {
+                                        const char* value = std::getenv(name.c_str());
+                                        if (value == nullptr) return std::nullopt;
+                                        return std::string(value);
+                                    });
 }
 
 WineRegistry& LinuxSystem::registry() {
@@ -88,8 +88,8 @@ std::int32_t LinuxSystem::RegOpenKeyA(host::RegKey root, const char* sub_key, ho
         std::string folded = path.substr(0, kSoftware.size());
         for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (folded == kSoftware) {
-            const std::string redirected =
-                path.substr(0, kSoftware.size()) + "Wow6432Node\\" + path.substr(kSoftware.size());
+            const std::string redirected = path.substr(0, kSoftware.size()) + "Wow6432Node\\" +
+                                           path.substr(kSoftware.size());
             return registry().open(root, redirected.c_str(), result);
         }
     }
@@ -97,8 +97,8 @@ std::int32_t LinuxSystem::RegOpenKeyA(host::RegKey root, const char* sub_key, ho
 }
 
 std::int32_t LinuxSystem::RegEnumValueA(host::RegKey key, std::uint32_t index, char* name,
-                                        std::uint32_t* name_capacity, std::int32_t* type,
-                                        std::uint8_t* data, std::uint32_t* data_size) {
+                                        std::uint32_t* name_capacity, std::int32_t* type, std::uint8_t* data,
+                                        std::uint32_t* data_size) {
     return registry().enum_value(key, index, name, name_capacity, type, data, data_size);
 }
 

@@ -24,8 +24,8 @@ public:
                                             std::uint32_t size) override;
     std::int32_t RegOpenKeyA(host::RegKey root, const char* sub_key, host::RegKey* result) override;
     std::int32_t RegEnumValueA(host::RegKey key, std::uint32_t index, char* name,
-                               std::uint32_t* name_capacity, std::int32_t* type,
-                               std::uint8_t* data, std::uint32_t* data_size) override;
+                               std::uint32_t* name_capacity, std::int32_t* type, std::uint8_t* data,
+                               std::uint32_t* data_size) override;
     std::int32_t RegCloseKey(host::RegKey key) override;
     std::int32_t sndPlaySoundA(const char* path, std::uint32_t flags) override;
 

@@ -99,7 +99,8 @@ void Remove_Stale_Temporaries(const std::string& path) {
     const time_t now = ::time(nullptr);
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
-        if (name.size() != prefix.size() + kTemporaryLetterCount || name.compare(0, prefix.size(), prefix) != 0 ||
+        if (name.size() != prefix.size() + kTemporaryLetterCount ||
+            name.compare(0, prefix.size(), prefix) != 0 ||
             name.find_first_not_of(kTemporaryLetters, prefix.size()) != std::string::npos)
             continue;
         struct stat st {};

@@ -17,8 +17,9 @@
 
 namespace linux_host {
 
-static_assert(std::endian::native == std::endian::little,
-              "the decoders are asked for B,G,R,A bytes, which are 0xAARRGGBB words only on little-endian machines");
+static_assert(
+    std::endian::native == std::endian::little,
+    "the decoders are asked for B,G,R,A bytes, which are 0xAARRGGBB words only on little-endian machines");
 
 namespace {
 
@@ -55,7 +56,9 @@ struct Jpeg_Errors {
     std::jmp_buf jump;
 };
 
-[[noreturn]] void Jpeg_Fail(j_common_ptr info) { std::longjmp(reinterpret_cast<Jpeg_Errors*>(info->err)->jump, 1); }
+[[noreturn]] void Jpeg_Fail(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<Jpeg_Errors*>(info->err)->jump, 1);
+}
 void Jpeg_Quiet(j_common_ptr) {}  // warnings are not printed
 
 void Jpeg_Count_Scans(j_common_ptr info) {
@@ -81,8 +84,7 @@ bool Decode_Jpeg(const unsigned char* data, std::size_t size, host::Picture& pic
     info.progress = &progress;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) Jpeg_Fail(reinterpret_cast<j_common_ptr>(&info));
-    if (!Within_Limits(info.image_width, info.image_height))
-        Jpeg_Fail(reinterpret_cast<j_common_ptr>(&info));
+    if (!Within_Limits(info.image_width, info.image_height)) Jpeg_Fail(reinterpret_cast<j_common_ptr>(&info));
     // Straight to 0xAARRGGBB words, alpha 0xFF; grey pictures are widened.
     // CMYK is refused by jpeg_start_decompress (no conversion to it).
     info.out_color_space = JCS_EXT_BGRA;
@@ -234,7 +236,8 @@ int Gif_Read(GifFileType* gif, GifByteType* into, int wanted) {
     auto* source = static_cast<Gif_Source*>(gif->UserData);
     if (wanted <= 0) return 0;
     const std::size_t left = source->size - source->at;
-    const std::size_t count = left < static_cast<std::size_t>(wanted) ? left : static_cast<std::size_t>(wanted);
+    const std::size_t count = left < static_cast<std::size_t>(wanted) ? left
+                                                                      : static_cast<std::size_t>(wanted);
     std::memcpy(into, source->data + source->at, count);
     source->at += count;
     return static_cast<int>(count);
@@ -256,8 +259,8 @@ bool Decode_Gif_Image(GifFileType* gif, int transparent, host::Picture& picture)
     // The canvas is the logical screen, grown to hold the frame.
     const std::uint64_t width = std::max<std::uint64_t>(static_cast<std::uint64_t>(gif->SWidth),
                                                         static_cast<std::uint64_t>(frame.Left) + frame.Width);
-    const std::uint64_t height = std::max<std::uint64_t>(static_cast<std::uint64_t>(gif->SHeight),
-                                                         static_cast<std::uint64_t>(frame.Top) + frame.Height);
+    const std::uint64_t height = std::max<std::uint64_t>(
+        static_cast<std::uint64_t>(gif->SHeight), static_cast<std::uint64_t>(frame.Top) + frame.Height);
     if (!Within_Limits(width, height) || !Reserve(picture, width, height)) return false;
     // Outside the frame the canvas is transparent.
     picture.argb.assign(static_cast<std::size_t>(width * height), 0u);
@@ -287,7 +290,8 @@ bool Decode_Gif_Image(GifFileType* gif, int transparent, host::Picture& picture)
                 complete = false;
                 break;
             }
-            std::uint32_t* out = picture.argb.data() + static_cast<std::size_t>(frame.Top + y) * width + frame.Left;
+            std::uint32_t* out = picture.argb.data() + static_cast<std::size_t>(frame.Top + y) * width +
+                                 frame.Left;
             for (int x = 0; x < frame.Width; ++x) out[x] = palette[line[x]];
         }
     }
@@ -315,7 +319,8 @@ bool Decode_Gif(const unsigned char* data, std::size_t size, host::Picture& pict
         if (DGifGetExtension(file.gif, &code, &block) == GIF_ERROR) return false;
         if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr) {
             GraphicsControlBlock control{};
-            if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) transparent = control.TransparentColor;
+            if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+                transparent = control.TransparentColor;
         }
         while (block != nullptr)
             if (DGifGetExtensionNext(file.gif, &block) == GIF_ERROR) return false;
@@ -340,7 +345,8 @@ bool Decode_Picture(const unsigned char* data, std::size_t size, host::Picture& 
     return Decode_Picture_As(kind, data, size, picture);
 }
 
-bool Decode_Picture_As(Picture_Kind kind, const unsigned char* data, std::size_t size, host::Picture& picture) {
+bool Decode_Picture_As(Picture_Kind kind, const unsigned char* data, std::size_t size,
+                       host::Picture& picture) {
     bool decoded = false;
     if (data != nullptr) {
         switch (kind) {

@@ -30,6 +30,7 @@ bool Decode_Picture(const unsigned char* data, std::size_t size, host::Picture& 
 // The same without the header check: the decoder of that kind alone, within
 // its own limits (those of the header check, counted as it reads). For
 // callers that ran the check, and for the decoders' own tests.
-bool Decode_Picture_As(Picture_Kind kind, const unsigned char* data, std::size_t size, host::Picture& picture);
+bool Decode_Picture_As(Picture_Kind kind, const unsigned char* data, std::size_t size,
+                       host::Picture& picture);
 
 }  // namespace linux_host

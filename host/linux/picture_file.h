@@ -12,9 +12,9 @@ namespace linux_host {
 inline constexpr std::size_t kMaxPictureFileSize = std::size_t{16} << 20;
 
 struct Picture_File {
-    bool read = false;   // bytes holds the whole file
+    bool read = false;  // bytes holds the whole file
     std::string bytes;
-    std::string error;   // why not, when !read
+    std::string error;  // why not, when !read
 };
 
 // Only a regular file of at most kMaxPictureFileSize bytes is read; opening

@@ -55,7 +55,8 @@ bool Runtime_Bus_Exists() {
 
 }  // namespace
 
-std::string Bus_Addresses_Without(const std::string& addresses, std::initializer_list<const char*> transports) {
+std::string Bus_Addresses_Without(const std::string& addresses,
+                                  std::initializer_list<const char*> transports) {
     std::string kept;
     std::size_t start = 0;
     while (start <= addresses.size()) {

@@ -27,7 +27,8 @@ void Replace_Own_Variable(const char* name, const char* value);
 
 // A D-Bus address list (entries separated by ';') without the entries of the
 // given transports ("autolaunch:", "unixexec:") and without empty ones.
-std::string Bus_Addresses_Without(const std::string& addresses, std::initializer_list<const char*> transports);
+std::string Bus_Addresses_Without(const std::string& addresses,
+                                  std::initializer_list<const char*> transports);
 
 // Whether the session bus variable holds the launcher's stand-in for none.
 bool Session_Bus_Hidden();

@@ -39,8 +39,7 @@ File_Contents Refused(std::string reason) {
 
 }  // namespace
 
-File_Contents Read_Regular_File(const std::string& path, std::size_t limit,
-                                std::string_view required_start) {
+File_Contents Read_Regular_File(const std::string& path, std::size_t limit, std::string_view required_start) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return {};

@@ -99,7 +99,8 @@ struct Wayland_Library {
         static const Callback_Listener listener{&On_Done};
         wl_proxy* callback = construct(display, kDisplaySync, callback_interface, nullptr);
         if (callback == nullptr ||
-            add_listener(callback, reinterpret_cast<void (**)(void)>(const_cast<Callback_Listener*>(&listener)),
+            add_listener(callback,
+                         reinterpret_cast<void (**)(void)>(const_cast<Callback_Listener*>(&listener)),
                          &done) != 0) {
             if (callback != nullptr) destroy(callback);
             return false;
@@ -182,7 +183,8 @@ bool X_Server_Reachable() {
     address.sun_family = AF_UNIX;
     // Abstract first, as Xlib tries it.
     std::memcpy(address.sun_path + 1, path.data(), path.size());
-    if (Connects(address, static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size()))) return true;
+    if (Connects(address, static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size())))
+        return true;
     std::memset(address.sun_path, 0, sizeof address.sun_path);
     std::memcpy(address.sun_path, path.data(), path.size());
     return Connects(address, static_cast<socklen_t>(sizeof address));
@@ -210,7 +212,8 @@ void Quiet_Wayland_Log() { (void)Library(); }
 Wayland_Seat Check_Wayland_Seat(int deadline_ms) {
     Wayland_Library& wl = Library();
     if (wl.handle == nullptr || wl.connect == nullptr) return Wayland_Seat::No_Library;
-    if (wl.registry_interface == nullptr || wl.callback_interface == nullptr) return Wayland_Seat::Unreachable;
+    if (wl.registry_interface == nullptr || wl.callback_interface == nullptr)
+        return Wayland_Seat::Unreachable;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
     wl_proxy* display = wl.connect(nullptr);
     if (display == nullptr) return Wayland_Seat::Unreachable;
@@ -221,7 +224,8 @@ Wayland_Seat Check_Wayland_Seat(int deadline_ms) {
     // The registry announces every global before the reply to a sync that
     // follows it.
     if (registry != nullptr &&
-        wl.add_listener(registry, reinterpret_cast<void (**)(void)>(const_cast<Registry_Listener*>(&listener)),
+        wl.add_listener(registry,
+                        reinterpret_cast<void (**)(void)>(const_cast<Registry_Listener*>(&listener)),
                         &seat) == 0 &&
         wl.roundtrip(display, deadline))
         answer = seat ? Wayland_Seat::Offered : Wayland_Seat::Missing;
@@ -241,8 +245,8 @@ int Memfd_Refusal() {
 
 bool Wayland_Expected(std::string& others) {
     // SDL 2 without a request: X11 first, then Wayland.
-    const std::vector<std::string> drivers =
-        Requested_Video_Drivers().value_or(std::vector<std::string>{"x11", "wayland"});
+    const std::vector<std::string> drivers = Requested_Video_Drivers().value_or(
+        std::vector<std::string>{"x11", "wayland"});
     bool expected = false;
     bool decided = false;
     bool listed = false;

@@ -43,8 +43,7 @@ void AccessibleClient::disconnect() {
 
 HRESULT AccessibleClient::QueryInterface(REFIID iid, void** object) {
     if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ||
-        IsEqualIID(iid, IID_IAccessible)) {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, IID_IAccessible)) {
         *object = static_cast<IAccessible*>(this);
         AddRef();
         return S_OK;
@@ -73,12 +72,9 @@ HRESULT AccessibleClient::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
     return E_NOTIMPL;
 }
 
-HRESULT AccessibleClient::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
-    return E_NOTIMPL;
-}
+HRESULT AccessibleClient::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
 
-HRESULT AccessibleClient::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                 UINT*) {
+HRESULT AccessibleClient::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
     return E_NOTIMPL;
 }
 
@@ -110,12 +106,11 @@ HRESULT AccessibleClient::resolve(const VARIANT& child, std::vector<host::Access
 HRESULT AccessibleClient::text(const std::string& utf8, BSTR* out) const {
     *out = nullptr;
     if (utf8.empty()) return S_FALSE;
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                           nullptr, 0);
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr,
+                                           0);
     if (length <= 0) return E_FAIL;
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                        length);
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
     *out = runtime_->sys_alloc_string_len(wide.data(), static_cast<UINT>(length));
     return *out != nullptr ? S_OK : E_OUTOFMEMORY;
 }
@@ -193,8 +188,8 @@ HRESULT AccessibleClient::get_accRole(VARIANT child, VARIANT* role) {
     std::vector<host::AccessibleNode> nodes;
     long id = 0;
     if (const HRESULT hr = resolve(child, nodes, id); hr != S_OK) return hr;
-    set_long(role, id == CHILDID_SELF ? ROLE_SYSTEM_CLIENT
-                                      : role_of(nodes[static_cast<std::size_t>(id - 1)].role));
+    set_long(role,
+             id == CHILDID_SELF ? ROLE_SYSTEM_CLIENT : role_of(nodes[static_cast<std::size_t>(id - 1)].role));
     return S_OK;
 }
 
@@ -209,8 +204,7 @@ HRESULT AccessibleClient::get_accState(VARIANT child, VARIANT* state) {
     if (id == CHILDID_SELF) {
         bits = STATE_SYSTEM_FOCUSABLE;
         bool child_focused = false;
-        for (const host::AccessibleNode& node : nodes)
-            child_focused = child_focused || node.focused;
+        for (const host::AccessibleNode& node : nodes) child_focused = child_focused || node.focused;
         if (window_focused && !child_focused) bits |= STATE_SYSTEM_FOCUSED;
     } else {
         const host::AccessibleNode& node = nodes[static_cast<std::size_t>(id - 1)];
@@ -303,10 +297,8 @@ HRESULT AccessibleClient::accSelect(LONG flags, VARIANT child) {
     return engine_->focus_child(static_cast<std::size_t>(id - 1)) ? S_OK : DISP_E_MEMBERNOTFOUND;
 }
 
-HRESULT AccessibleClient::accLocation(LONG* left, LONG* top, LONG* width, LONG* height,
-                                      VARIANT child) {
-    if (left == nullptr || top == nullptr || width == nullptr || height == nullptr)
-        return E_INVALIDARG;
+HRESULT AccessibleClient::accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT child) {
+    if (left == nullptr || top == nullptr || width == nullptr || height == nullptr) return E_INVALIDARG;
     *left = *top = *width = *height = 0;
     std::vector<host::AccessibleNode> nodes;
     long id = 0;
@@ -392,9 +384,8 @@ HRESULT AccessibleClient::accDoDefaultAction(VARIANT child) {
     if (id == CHILDID_SELF) return DISP_E_MEMBERNOTFOUND;
     const host::AccessibleNode& node = nodes[static_cast<std::size_t>(id - 1)];
     if (!node.control) return DISP_E_MEMBERNOTFOUND;  // the poster does nothing
-    return PostMessageA(window_, kDefaultActionMessage, static_cast<WPARAM>(*node.control), 0)
-               ? S_OK
-               : E_FAIL;
+    return PostMessageA(window_, kDefaultActionMessage, static_cast<WPARAM>(*node.control), 0) ? S_OK
+                                                                                               : E_FAIL;
 }
 
 HRESULT AccessibleClient::put_accName(VARIANT, BSTR) { return E_NOTIMPL; }

@@ -31,7 +31,8 @@ int primary_screen_dpi() {
     if (auto get = runtime_function_as<GetDpiForMonitor>(RuntimeFunction::GetDpiForMonitor)) {
         const POINT origin{0, 0};
         UINT x = 0, y = 0;
-        if (SUCCEEDED(get(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY), kMdtEffectiveDpi, &x, &y)) && x > 0)
+        if (SUCCEEDED(get(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY), kMdtEffectiveDpi, &x, &y)) &&
+            x > 0)
             return clamp_dpi(static_cast<int>(x));
     }
     int dpi = 96;

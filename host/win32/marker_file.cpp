@@ -21,7 +21,8 @@ HANDLE create_beside(const std::string& path, std::string& made) {
     for (unsigned long attempt = 0; attempt < 16; ++attempt) {
         char name[32];
         wsprintfA(name, "~%08lx", stamp + attempt);
-        made = folder + std::string(name, 1) + std::string(name + 9 - digits, static_cast<std::size_t>(digits)) + ".tmp";
+        made = folder + std::string(name, 1) +
+               std::string(name + 9 - digits, static_cast<std::size_t>(digits)) + ".tmp";
         HANDLE file = CreateFileA(made.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
@@ -37,10 +38,8 @@ bool rename_over(const std::string& from, const std::string& to) {
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
     const DWORD attributes = GetFileAttributesA(to.c_str());
     const DWORD folder_link = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & folder_link) != folder_link)
-        return false;
-    return RemoveDirectoryA(to.c_str()) &&
-           MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & folder_link) != folder_link) return false;
+    return RemoveDirectoryA(to.c_str()) && MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
 }  // namespace

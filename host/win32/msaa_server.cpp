@@ -23,8 +23,8 @@ MsaaServer::~MsaaServer() {
     if (com_started_) oleacc_runtime()->co_uninitialize();
 }
 
-bool MsaaServer::handle(host::Engine* engine, HWND window, UINT message, WPARAM wparam,
-                        LPARAM lparam, LRESULT& result) {
+bool MsaaServer::handle(host::Engine* engine, HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                        LRESULT& result) {
     switch (message) {
         case WM_GETOBJECT:
             // Only the client area is ours; the frame, the caption and the
@@ -45,9 +45,7 @@ bool MsaaServer::handle(host::Engine* engine, HWND window, UINT message, WPARAM 
             // The message goes on to the window as before.
             announce_focused(engine, window);
             return false;
-        case WM_DESTROY:
-            disconnect();
-            return false;
+        case WM_DESTROY: disconnect(); return false;
         default: return false;
     }
 }

@@ -22,8 +22,7 @@ using OleLoadPictureFn = HRESULT(WINAPI*)(IStream*, LONG, BOOL, REFIID, void**);
 
 // {7BF80980-BF32-101A-8BBB-00AA00300CAB}, defined here so that no import
 // library of GUIDs is linked.
-constexpr IID kIidIPicture = {0x7BF80980, 0xBF32, 0x101A,
-                              {0x8B, 0xBB, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB}};
+constexpr IID kIidIPicture = {0x7BF80980, 0xBF32, 0x101A, {0x8B, 0xBB, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB}};
 
 std::string hresult_text(HRESULT result) {
     char text[16];
@@ -90,8 +89,8 @@ private:
 // follows the background is transparent. GIF transparency is all or nothing
 // and the picture is drawn one to one, so this is exact. A JPEG has no
 // transparency: it is drawn once, every pixel opaque.
-bool draw_pixels(IPicture& loaded, bool may_be_transparent, int width, int height,
-                 host::Picture& picture, std::string& error) {
+bool draw_pixels(IPicture& loaded, bool may_be_transparent, int width, int height, host::Picture& picture,
+                 std::string& error) {
     OLE_XSIZE_HIMETRIC himetric_width = 0;
     OLE_YSIZE_HIMETRIC himetric_height = 0;
     if (FAILED(loaded.get_Width(&himetric_width)) || FAILED(loaded.get_Height(&himetric_height))) {
@@ -145,8 +144,7 @@ bool PictureCodec::start(std::string& error) {
     if (!tried_) {
         tried_ = true;
         auto initialize = runtime_function_as<CoInitializeFn>(RuntimeFunction::CoInitialize);
-        if (initialize == nullptr ||
-            runtime_function(RuntimeFunction::CreateStreamOnHGlobal) == nullptr ||
+        if (initialize == nullptr || runtime_function(RuntimeFunction::CreateStreamOnHGlobal) == nullptr ||
             runtime_function(RuntimeFunction::OleLoadPicture) == nullptr) {
             start_error_ = "ole32.dll or oleaut32.dll missing from the system folder";
         } else {
@@ -174,8 +172,8 @@ bool PictureCodec::decode_memory(const void* bytes, std::size_t size, host::Pict
     }
     host::PictureKind kind = host::PictureKind::None;
     if (!host::Picture_Within_Limits(data, size, kind)) {
-        error = "the picture is too large (" + std::to_string(width) + "x" +
-                std::to_string(height) + ", " + std::to_string(size) + " bytes)";
+        error = "the picture is too large (" + std::to_string(width) + "x" + std::to_string(height) + ", " +
+                std::to_string(size) + " bytes)";
         return false;
     }
     if (!start(error)) return false;
@@ -191,8 +189,8 @@ bool PictureCodec::decode_memory(const void* bytes, std::size_t size, host::Pict
     GlobalUnlock(memory);
     Released<IStream> stream;
     // The stream owns the memory from here on and frees it with itself.
-    const HRESULT made = runtime_function_as<CreateStreamOnHGlobalFn>(
-        RuntimeFunction::CreateStreamOnHGlobal)(memory, TRUE, &stream.p);
+    const HRESULT made = runtime_function_as<CreateStreamOnHGlobalFn>(RuntimeFunction::CreateStreamOnHGlobal)(
+        memory, TRUE, &stream.p);
     if (FAILED(made)) {
         GlobalFree(memory);
         error = "cannot make a memory stream: " + hresult_text(made);
@@ -200,8 +198,7 @@ bool PictureCodec::decode_memory(const void* bytes, std::size_t size, host::Pict
     }
     Released<IPicture> loaded;
     const HRESULT read = runtime_function_as<OleLoadPictureFn>(RuntimeFunction::OleLoadPicture)(
-        stream.p, static_cast<LONG>(size), FALSE, kIidIPicture,
-        reinterpret_cast<void**>(&loaded.p));
+        stream.p, static_cast<LONG>(size), FALSE, kIidIPicture, reinterpret_cast<void**>(&loaded.p));
     if (FAILED(read) || loaded.p == nullptr) {
         error = "OleLoadPicture failed: " + hresult_text(read);
         return false;
@@ -213,8 +210,7 @@ bool PictureCodec::decode_memory(const void* bytes, std::size_t size, host::Pict
     BITMAP bitmap{};
     if (FAILED(loaded.p->get_Type(&type)) || type != PICTYPE_BITMAP ||
         FAILED(loaded.p->get_Handle(&handle)) ||
-        GetObjectA(reinterpret_cast<HGDIOBJ>(static_cast<UINT_PTR>(handle)), sizeof bitmap,
-                   &bitmap) == 0 ||
+        GetObjectA(reinterpret_cast<HGDIOBJ>(static_cast<UINT_PTR>(handle)), sizeof bitmap, &bitmap) == 0 ||
         bitmap.bmWidth <= 0 || bitmap.bmHeight <= 0) {
         error = "the picture is not a bitmap";
         return false;
@@ -224,17 +220,15 @@ bool PictureCodec::decode_memory(const void* bytes, std::size_t size, host::Pict
         error = "the decoded picture is too large";
         return false;
     }
-    return draw_pixels(*loaded.p, kind != host::PictureKind::Jpeg, bitmap.bmWidth, bitmap.bmHeight,
-                       picture, error);
+    return draw_pixels(*loaded.p, kind != host::PictureKind::Jpeg, bitmap.bmWidth, bitmap.bmHeight, picture,
+                       error);
 }
 
-bool PictureCodec::decode_file(const std::string& ansi_path, host::Picture& picture,
-                               std::string& error) {
+bool PictureCodec::decode_file(const std::string& ansi_path, host::Picture& picture, std::string& error) {
     // A path beginning with a backslash is handed over as it is: the system
     // resolves it against the root of the current drive.
-    HANDLE file = CreateFileA(ansi_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
-                              nullptr);
+    HANDLE file = CreateFileA(ansi_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = "cannot open: error " + std::to_string(GetLastError());
         return false;
@@ -254,8 +248,7 @@ bool PictureCodec::decode_file(const std::string& ansi_path, host::Picture& pict
         std::size_t have = 0;
         DWORD got = 0;
         while (have < bytes.size() &&
-               ReadFile(file, bytes.data() + have, static_cast<DWORD>(bytes.size() - have), &got,
-                        nullptr) &&
+               ReadFile(file, bytes.data() + have, static_cast<DWORD>(bytes.size() - have), &got, nullptr) &&
                got > 0)
             have += got;
         bytes.resize(have);

@@ -28,8 +28,7 @@ public:
     // picture is transparent) in place. On failure the picture is left as it
     // was and `error` says why. decode_file reads only a regular file.
     bool decode_file(const std::string& ansi_path, host::Picture& picture, std::string& error);
-    bool decode_memory(const void* bytes, std::size_t size, host::Picture& picture,
-                       std::string& error);
+    bool decode_memory(const void* bytes, std::size_t size, host::Picture& picture, std::string& error);
 
 private:
     bool start(std::string& error);

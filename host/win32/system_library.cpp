@@ -23,8 +23,7 @@ void restrict_dll_search() {
     // (XP SP1 on). Windows 2000 has no way to: there the launcher relies on
     // linking statically and loading every later DLL by its full path.
     using SetDllDirectoryFn = BOOL(WINAPI*)(const wchar_t*);
-    if (auto set_directory =
-            runtime_function_as<SetDllDirectoryFn>(RuntimeFunction::SetDllDirectoryW))
+    if (auto set_directory = runtime_function_as<SetDllDirectoryFn>(RuntimeFunction::SetDllDirectoryW))
         set_directory(L"");
 }
 

@@ -117,10 +117,8 @@ host::ScreenMetrics Win32Backend::Screen_Metrics() {
     host::ScreenMetrics metrics;
     metrics.twips_per_pixel_x = 1440.0f / static_cast<float>(dpi_);
     metrics.twips_per_pixel_y = metrics.twips_per_pixel_x;
-    metrics.width_twips =
-        static_cast<float>(GetSystemMetrics(SM_CXSCREEN)) * metrics.twips_per_pixel_x;
-    metrics.height_twips =
-        static_cast<float>(GetSystemMetrics(SM_CYSCREEN)) * metrics.twips_per_pixel_y;
+    metrics.width_twips = static_cast<float>(GetSystemMetrics(SM_CXSCREEN)) * metrics.twips_per_pixel_x;
+    metrics.height_twips = static_cast<float>(GetSystemMetrics(SM_CYSCREEN)) * metrics.twips_per_pixel_y;
     return metrics;
 }
 
@@ -174,10 +172,9 @@ bool Win32Backend::Run_Command(const std::string& command_line, int window_style
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(window_style);
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(application.empty() ? nullptr : application.c_str(),
-                                        line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                        folder.empty() ? nullptr : folder.c_str(), &startup,
-                                        &process);
+    const BOOL started = CreateProcessA(application.empty() ? nullptr : application.c_str(), line.data(),
+                                        nullptr, nullptr, FALSE, 0, nullptr,
+                                        folder.empty() ? nullptr : folder.c_str(), &startup, &process);
     if (!started) return false;  // the launcher reports it
     // Not waited for: the launcher goes on at once.
     CloseHandle(process.hThread);
@@ -226,8 +223,7 @@ RECT Win32Backend::outer_rect_at(int left, int top, int client_width, int client
     return rect;
 }
 
-bool Win32Backend::Decode_Embedded(const std::string& name, host::Picture& picture,
-                                   std::string& error) {
+bool Win32Backend::Decode_Embedded(const std::string& name, host::Picture& picture, std::string& error) {
     // Resources carry the catalog's names; FindResourceA ignores their case.
     HRSRC found = FindResourceA(instance_, name.c_str(), RT_RCDATA);
     HGLOBAL loaded = found != nullptr ? LoadResource(instance_, found) : nullptr;
@@ -241,11 +237,10 @@ bool Win32Backend::Decode_Embedded(const std::string& name, host::Picture& pictu
 
 void Win32Backend::load_icons_and_cursors() {
     big_icon_ = static_cast<HICON>(LoadImageA(instance_, MAKEINTRESOURCEA(IDI_WINDOW), IMAGE_ICON,
-                                              GetSystemMetrics(SM_CXICON),
-                                              GetSystemMetrics(SM_CYICON), 0));
-    small_icon_ = static_cast<HICON>(
-        LoadImageA(instance_, MAKEINTRESOURCEA(IDI_WINDOW), IMAGE_ICON,
-                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+                                              GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+    small_icon_ = static_cast<HICON>(LoadImageA(instance_, MAKEINTRESOURCEA(IDI_WINDOW), IMAGE_ICON,
+                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                                0));
     // The hand's hot spot (the fingertip) is in the file; the 2x pointer from
     // 150 % on, as for the rest of the art.
     const char* hand = dpi_ >= 144 ? "HAND_CURSOR_2X" : "HAND_CURSOR";
@@ -272,7 +267,7 @@ bool Win32Backend::Open_Window(const host::WindowPlacement& placement) {
     window_class.hInstance = instance_;
     window_class.hIcon = big_icon_;
     window_class.hIconSm = small_icon_;
-    window_class.hCursor = nullptr;  // chosen per pixel in WM_SETCURSOR
+    window_class.hCursor = nullptr;        // chosen per pixel in WM_SETCURSOR
     window_class.hbrBackground = nullptr;  // the frame covers the client area
     const char* class_name = toolkit().form().description().window_class;
     window_class.lpszClassName = class_name;
@@ -284,9 +279,9 @@ bool Win32Backend::Open_Window(const host::WindowPlacement& placement) {
     const RECT outer = outer_rect_at(placement.left, placement.top, placement.client_width,
                                      placement.client_height);
     // Created hidden: it appears with its first frame (Present).
-    window_ = CreateWindowExA(kWindowExStyle, class_name, placement.caption, kWindowStyle,
-                              outer.left, outer.top, outer.right - outer.left,
-                              outer.bottom - outer.top, nullptr, nullptr, instance_, this);
+    window_ = CreateWindowExA(kWindowExStyle, class_name, placement.caption, kWindowStyle, outer.left,
+                              outer.top, outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
+                              instance_, this);
     if (window_ == nullptr) {
         toolkit().Report_Failure("cannot create the window: " + error_text(GetLastError()));
         return false;
@@ -334,12 +329,10 @@ void Win32Backend::Destroy_Window() {
     if (window_ != nullptr) DestroyWindow(window_);
 }
 
-LRESULT CALLBACK Win32Backend::window_procedure(HWND hwnd, UINT message, WPARAM wparam,
-                                                LPARAM lparam) {
+LRESULT CALLBACK Win32Backend::window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTA*>(lparam);
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (self == nullptr) return DefWindowProcA(hwnd, message, wparam, lparam);
@@ -383,24 +376,19 @@ void Win32Backend::paint(HWND hwnd) {
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;  // 0xFFRRGGBB words are B, G, R, A bytes
         info.bmiHeader.biCompression = BI_RGB;
-        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(frame_.width),
-                          static_cast<DWORD>(frame_.height), 0, 0, 0,
-                          static_cast<UINT>(frame_.height), frame_.argb.data(), &info,
-                          DIB_RGB_COLORS);
+        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(frame_.width), static_cast<DWORD>(frame_.height), 0, 0,
+                          0, static_cast<UINT>(frame_.height), frame_.argb.data(), &info, DIB_RGB_COLORS);
     }
     EndPaint(hwnd, &ps);
 }
 
 LRESULT Win32Backend::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (LRESULT answer = 0; msaa_.handle(engine(), hwnd, message, wparam, lparam, answer))
-        return answer;
+    if (LRESULT answer = 0; msaa_.handle(engine(), hwnd, message, wparam, lparam, answer)) return answer;
     host::Input& in = input();
     const int x = GET_X_LPARAM(lparam);
     const int y = GET_Y_LPARAM(lparam);
     switch (message) {
-        case WM_MOUSEMOVE:
-            in.pointer_moved(x, y, buttons_held(wparam), shift_state(wparam));
-            return 0;
+        case WM_MOUSEMOVE: in.pointer_moved(x, y, buttons_held(wparam), shift_state(wparam)); return 0;
 
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
@@ -423,13 +411,9 @@ LRESULT Win32Backend::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
                 ReleaseCapture();
             return 0;
 
-        case WM_KEYDOWN:
-            in.key_pressed(key_of(wparam), keyboard_shift_state());
-            return 0;
+        case WM_KEYDOWN: in.key_pressed(key_of(wparam), keyboard_shift_state()); return 0;
 
-        case WM_KEYUP:
-            in.key_released(key_of(wparam), keyboard_shift_state());
-            return 0;
+        case WM_KEYUP: in.key_released(key_of(wparam), keyboard_shift_state()); return 0;
 
         case WM_SETCURSOR:
             if (LOWORD(lparam) == HTCLIENT) {
@@ -438,8 +422,7 @@ LRESULT Win32Backend::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             }
             break;
 
-        case WM_ERASEBKGND:
-            return 1;  // paint covers every pixel: erasing first would only flicker
+        case WM_ERASEBKGND: return 1;  // paint covers every pixel: erasing first would only flicker
 
         case WM_SIZE:
             // A resize tool, a tiling window manager or the user gave the
@@ -450,9 +433,7 @@ LRESULT Win32Backend::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             }
             return 0;
 
-        case WM_PAINT:
-            paint(hwnd);
-            return 0;
+        case WM_PAINT: paint(hwnd); return 0;
 
         case kWmDpiChanged: {
             // Moved to a screen of another density: lay the form out again at

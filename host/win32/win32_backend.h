@@ -55,8 +55,7 @@ public:
     HWND window() const { return window_; }
 
 private:
-    static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam,
-                                             LPARAM lparam);
+    static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     void paint(HWND hwnd);
     void recompose(HWND hwnd);  // the frame again after a size or density change
@@ -75,7 +74,7 @@ private:
     HCURSOR hand_ = nullptr;
     HCURSOR arrow_ = nullptr;
     host::Cursor cursor_ = host::Cursor::Arrow;
-    int dpi_ = 0;  // the density the window is laid out at (0: not yet known)
+    int dpi_ = 0;      // the density the window is laid out at (0: not yet known)
     MsaaServer msaa_;  // screen readers' view of the client area
 };
 

@@ -13,13 +13,10 @@ namespace {
 // sign-extends, so the predefined keys (0x80000002, ...) keep their meaning in
 // a 64-bit build as well.
 HKEY To_Hkey(host::RegKey key) {
-    return reinterpret_cast<HKEY>(
-        static_cast<std::intptr_t>(static_cast<std::int32_t>(key)));
+    return reinterpret_cast<HKEY>(static_cast<std::intptr_t>(static_cast<std::int32_t>(key)));
 }
 
-host::RegKey From_Hkey(HKEY key) {
-    return static_cast<host::RegKey>(reinterpret_cast<std::uintptr_t>(key));
-}
+host::RegKey From_Hkey(HKEY key) { return static_cast<host::RegKey>(reinterpret_cast<std::uintptr_t>(key)); }
 
 }  // namespace
 
@@ -44,7 +41,8 @@ bool Temporary_Folder_Named_In_Full() {
         if (got == 0 || got >= length) return false;
         text.resize(got);
         const bool drive = text.size() >= 3 && text[1] == ':' && (text[2] == '\\' || text[2] == '/');
-        const bool unc = text.size() >= 2 && (text[0] == '\\' || text[0] == '/') && (text[1] == '\\' || text[1] == '/');
+        const bool unc = text.size() >= 2 && (text[0] == '\\' || text[0] == '/') &&
+                         (text[1] == '\\' || text[1] == '/');
         return drive || unc;
     }
     return true;  // the Windows folder, which is always full
@@ -79,8 +77,7 @@ std::uint32_t Win32System::ExpandEnvironmentStringsA(const char* source, char* d
     return ::ExpandEnvironmentStringsA(source, destination, size);
 }
 
-std::int32_t Win32System::RegOpenKeyA(host::RegKey root, const char* sub_key,
-                                      host::RegKey* result) {
+std::int32_t Win32System::RegOpenKeyA(host::RegKey root, const char* sub_key, host::RegKey* result) {
     HKEY opened = nullptr;
     const LONG status = ::RegOpenKeyA(To_Hkey(root), sub_key, &opened);
     if (status == ERROR_SUCCESS && result != nullptr) *result = From_Hkey(opened);
@@ -88,16 +85,15 @@ std::int32_t Win32System::RegOpenKeyA(host::RegKey root, const char* sub_key,
 }
 
 std::int32_t Win32System::RegEnumValueA(host::RegKey key, std::uint32_t index, char* name,
-                                        std::uint32_t* name_capacity, std::int32_t* type,
-                                        std::uint8_t* data, std::uint32_t* data_size) {
+                                        std::uint32_t* name_capacity, std::int32_t* type, std::uint8_t* data,
+                                        std::uint32_t* data_size) {
     // DWORD is unsigned long here, not std::uint32_t: copy in and out.
     DWORD name_length = name_capacity != nullptr ? *name_capacity : 0;
     DWORD value_type = type != nullptr ? static_cast<DWORD>(*type) : 0;
     DWORD size = data_size != nullptr ? *data_size : 0;
-    const LONG status =
-        ::RegEnumValueA(To_Hkey(key), index, name, name_capacity != nullptr ? &name_length : nullptr,
-                        nullptr, type != nullptr ? &value_type : nullptr, data,
-                        data_size != nullptr ? &size : nullptr);
+    const LONG status = ::RegEnumValueA(
+        To_Hkey(key), index, name, name_capacity != nullptr ? &name_length : nullptr, nullptr,
+        type != nullptr ? &value_type : nullptr, data, data_size != nullptr ? &size : nullptr);
     if (name_capacity != nullptr) *name_capacity = name_length;
     if (type != nullptr) *type = static_cast<std::int32_t>(value_type);
     if (data_size != nullptr) *data_size = size;

@@ -31,8 +31,7 @@ SndPlaySoundFn launcher_imp_sndPlaySoundA __asm__("__imp__sndPlaySoundA@8") = &f
 namespace {
 
 BOOL WINAPI first_sndPlaySoundA(LPCSTR path, UINT flags) {
-    auto real = win32_host::runtime_function_as<SndPlaySoundFn>(
-        win32_host::RuntimeFunction::sndPlaySoundA);
+    auto real = win32_host::runtime_function_as<SndPlaySoundFn>(win32_host::RuntimeFunction::sndPlaySoundA);
     if (real == nullptr) return FALSE;  // no sound system: the sound is skipped
     launcher_imp_sndPlaySoundA = real;
     return real(path, flags);

@@ -184,8 +184,8 @@ int main(int argc, char** argv) {
     for (Scenario& s : scenarios) {
         s.redraws = s.window->redraws;
         s.reads = s.window->toolkit.loaded_paths.size();
-        std::printf("  %-28s %8.2f ns/move   redraws %zu   file reads %zu\n", s.name,
-                    Median(s.ns_per_move), s.redraws, s.reads);
+        std::printf("  %-28s %8.2f ns/move   redraws %zu   file reads %zu\n", s.name, Median(s.ns_per_move),
+                    s.redraws, s.reads);
         if (s.redraws != 0 || s.reads != 0) status = 1;
     }
     // The launcher's Form1 must really have been lit by the first entry.

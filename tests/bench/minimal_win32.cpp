@@ -35,8 +35,8 @@ bool load_poster(HINSTANCE instance) {
     IStream* stream = nullptr;
     if (FAILED(CreateStreamOnHGlobal(memory, TRUE, &stream))) return false;
     IPicture* picture = nullptr;
-    const HRESULT read =
-        OleLoadPicture(stream, static_cast<LONG>(size), FALSE, IID_IPicture, reinterpret_cast<void**>(&picture));
+    const HRESULT read = OleLoadPicture(stream, static_cast<LONG>(size), FALSE, IID_IPicture,
+                                        reinterpret_cast<void**>(&picture));
     stream->Release();
     OLE_HANDLE handle = 0;
     if (FAILED(read) || picture == nullptr || FAILED(picture->get_Handle(&handle))) return false;
@@ -80,8 +80,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RECT rect{0, 0, kWidth, kHeight};
     AdjustWindowRectEx(&rect, style, FALSE, 0);
     HWND hwnd = CreateWindowExA(0, "MinimalFirstFrame", "Minimal First Frame", style, 193, 145,
-                                rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
-                                instance, nullptr);
+                                rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, instance,
+                                nullptr);
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);
 

@@ -71,9 +71,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "minimal_xlib: needs a 24-bit TrueColor screen\n");
         return 1;
     }
-    const Window window =
-        XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(picture.width),
-                            static_cast<unsigned>(picture.height), 0, 0, 0);
+    const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
+                                              static_cast<unsigned>(picture.width),
+                                              static_cast<unsigned>(picture.height), 0, 0, 0);
     XStoreName(display, window, "minimal");
     XSelectInput(display, window, ExposureMask);
     XMapWindow(display, window);
@@ -81,10 +81,10 @@ int main(int argc, char** argv) {
     do XNextEvent(display, &event);
     while (event.type != Expose);
     XImage* image = XCreateImage(display, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(picture.rgb.data()),
-                                 static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height), 32,
-                                 picture.width * 4);
-    XPutImage(display, window, DefaultGC(display, screen), image, 0, 0, 0, 0, static_cast<unsigned>(picture.width),
-              static_cast<unsigned>(picture.height));
+                                 static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height),
+                                 32, picture.width * 4);
+    XPutImage(display, window, DefaultGC(display, screen), image, 0, 0, 0, 0,
+              static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height));
     // The server has drawn the frame once this returns.
     XSync(display, False);
     std::_Exit(0);

@@ -41,8 +41,8 @@ double Walk_Time(host::System& system, std::size_t values, fakes::FakeSystem* re
         std::string name, text;
         std::vector<std::uint8_t> data;
         std::int32_t type = 0;
-        for (std::int32_t index = 0;
-             Module1::Enum_Reg_Value(system, key, index, name, data, type, text); ++index) {
+        for (std::int32_t index = 0; Module1::Enum_Reg_Value(system, key, index, name, data, type, text);
+             ++index) {
             ++read;
         }
         system.RegCloseKey(key);
@@ -74,8 +74,9 @@ std::string Prefix_File(std::size_t bytes, std::vector<std::string>& paths) {
         for (std::size_t i = 0; i < digits; ++i) text += "0123456789abcdef"[random() % 16];
         return text;
     };
-    std::string text = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n"
-                       "#arch=win32\n\n";
+    std::string text =
+        "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n"
+        "#arch=win32\n\n";
     auto add_key = [&](const std::string& path) {
         text += "[" + path + "] 1797122135\n#time=1dd8a99" + hex(9) + "\n";
         std::string single;  // the path with Wine's doubled backslashes made single
@@ -90,8 +91,9 @@ std::string Prefix_File(std::size_t bytes, std::vector<std::string>& paths) {
     while (text.size() < bytes) {
         if (!halvex && text.size() > bytes * 2 / 5) {
             add_key("Software\\\\Halvex\\\\{5E2A7B31-94C6-4D0F-B8E3-2A61C7D9F054}");
-            text += "\"PRODUCTNAME\"=\"Halvex Web Guard\"\n\"PRODUCTVERSION\"=\"16.0.2\"\n"
-                    "\"InstallDir\"=\"C:\\\\Program Files\\\\Halvex\"\n\n";
+            text +=
+                "\"PRODUCTNAME\"=\"Halvex Web Guard\"\n\"PRODUCTVERSION\"=\"16.0.2\"\n"
+                "\"InstallDir\"=\"C:\\\\Program Files\\\\Halvex\"\n\n";
             halvex = true;
         }
         if (!orvanta && text.size() > bytes * 3 / 5) {
@@ -148,8 +150,8 @@ double Median_Ms(int runs, Work work) {
 void Measure_Prefix_Load() {
     std::vector<std::string> paths;
     const std::string text = Prefix_File(1600 * 1024, paths);
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("registry_walk_bench_" + std::to_string(::getpid()) + ".reg");
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("registry_walk_bench_" + std::to_string(::getpid()) + ".reg");
     {
         std::FILE* out = std::fopen(file.c_str(), "wb");
         if (out == nullptr) {
@@ -180,8 +182,8 @@ void Measure_Prefix_Load() {
             std::string name, data_text;
             std::vector<std::uint8_t> data;
             std::int32_t type = 0;
-            for (std::int32_t index = 0; Module1::Enum_Reg_Value(system, key, index, name, data, type, data_text);
-                 ++index) {
+            for (std::int32_t index = 0;
+                 Module1::Enum_Reg_Value(system, key, index, name, data, type, data_text); ++index) {
                 ++walked;
             }
             system.RegCloseKey(key);
@@ -203,8 +205,8 @@ void Measure_Prefix_Load() {
     std::printf("%-40s %9.3f ms\n", "read the file (baseline)", floor_ms);
     std::printf("%-40s %9.3f ms   ratio to baseline: %.2f\n", "load, open and walk the two keys", launcher_ms,
                 launcher_ms / floor_ms);
-    std::printf("%-40s %9.3f ms   ratio to baseline: %.2f  (%zu values)\n", "load and read every key's values",
-                every_ms, every_ms / floor_ms, every);
+    std::printf("%-40s %9.3f ms   ratio to baseline: %.2f  (%zu values)\n",
+                "load and read every key's values", every_ms, every_ms / floor_ms, every);
 }
 
 }  // namespace

@@ -25,24 +25,22 @@ void FakeSystem::add_value(const std::string& key_path, FakeRegValue value) {
     keys_[fold(key_path)].push_back(std::move(value));
 }
 
-void FakeSystem::add_string(const std::string& key_path, const std::string& name,
-                            std::string_view text, std::int32_t type) {
+void FakeSystem::add_string(const std::string& key_path, const std::string& name, std::string_view text,
+                            std::int32_t type) {
     FakeRegValue value{name, type, std::vector<std::uint8_t>(text.begin(), text.end())};
     value.data.push_back(0);
     add_value(key_path, std::move(value));
 }
 
-void FakeSystem::add_dword(const std::string& key_path, const std::string& name,
-                           std::uint32_t number) {
+void FakeSystem::add_dword(const std::string& key_path, const std::string& name, std::uint32_t number) {
     add_value(key_path, {name,
                          host::kRegDword,
                          {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
-                          static_cast<std::uint8_t>(number >> 16),
-                          static_cast<std::uint8_t>(number >> 24)}});
+                          static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)}});
 }
 
-void FakeSystem::force_enum_result(const std::string& key_path, std::uint32_t index,
-                                   int call_number, std::int32_t result, bool fill_outputs) {
+void FakeSystem::force_enum_result(const std::string& key_path, std::uint32_t index, int call_number,
+                                   std::int32_t result, bool fill_outputs) {
     forced_enum_[{fold(key_path), index, call_number}] = {result, fill_outputs};
 }
 
@@ -112,8 +110,7 @@ std::uint32_t FakeSystem::ExpandEnvironmentStringsA(const char* source, char* de
 
 // advapi32 ---------------------------------------------------------------------
 
-std::int32_t FakeSystem::RegOpenKeyA(host::RegKey root, const char* sub_key,
-                                     host::RegKey* result) {
+std::int32_t FakeSystem::RegOpenKeyA(host::RegKey root, const char* sub_key, host::RegKey* result) {
     RegCall call{RegCall::Kind::Open, sub_key ? sub_key : "", 0, 0, 0, 0, 0};
     const std::string path = fold(call.key_path);
     if (root != host::kHkeyLocalMachine || result == nullptr) {
@@ -134,8 +131,8 @@ std::int32_t FakeSystem::RegOpenKeyA(host::RegKey root, const char* sub_key,
 }
 
 std::int32_t FakeSystem::enum_value(const std::string& key_path, std::uint32_t index, char* name,
-                                    std::uint32_t* name_capacity, std::int32_t* type,
-                                    std::uint8_t* data, std::uint32_t* data_size) {
+                                    std::uint32_t* name_capacity, std::int32_t* type, std::uint8_t* data,
+                                    std::uint32_t* data_size) {
     const std::vector<FakeRegValue>& values = keys_.at(key_path);
     if (index >= values.size()) return host::kErrorNoMoreItems;
     if (name == nullptr || name_capacity == nullptr || (data != nullptr && data_size == nullptr)) {
@@ -170,9 +167,9 @@ std::int32_t FakeSystem::enum_value(const std::string& key_path, std::uint32_t i
 }
 
 std::int32_t FakeSystem::RegEnumValueA(host::RegKey key, std::uint32_t index, char* name,
-                                       std::uint32_t* name_capacity, std::int32_t* type,
-                                       std::uint8_t* data, std::uint32_t* data_size) {
-    RegCall call{RegCall::Kind::Enum, "",       key, index, name_capacity ? *name_capacity : 0,
+                                       std::uint32_t* name_capacity, std::int32_t* type, std::uint8_t* data,
+                                       std::uint32_t* data_size) {
+    RegCall call{RegCall::Kind::Enum,        "", key, index, name_capacity ? *name_capacity : 0,
                  data_size ? *data_size : 0, 0};
     const auto open = open_keys_.find(key);
     if (open == open_keys_.end()) {

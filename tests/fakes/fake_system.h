@@ -31,9 +31,9 @@ struct FakeRegValue {
 // One recorded registry call.
 struct RegCall {
     enum class Kind { Open, Enum, Close } kind;
-    std::string key_path;  // Open: the sub-key as asked for; Enum/Close: the open key's path, upper case
-    host::RegKey key = 0;  // Open: the handle given out (0 if none); Enum/Close: the handle
-    std::uint32_t index = 0;          // Enum only
+    std::string key_path;     // Open: the sub-key as asked for; Enum/Close: the open key's path, upper case
+    host::RegKey key = 0;     // Open: the handle given out (0 if none); Enum/Close: the handle
+    std::uint32_t index = 0;  // Enum only
     std::uint32_t name_capacity = 0;  // Enum only: as passed in
     std::uint32_t data_size = 0;      // Enum only: as passed in
     std::int32_t result = 0;
@@ -95,8 +95,8 @@ public:
                                             std::uint32_t size) override;
     std::int32_t RegOpenKeyA(host::RegKey root, const char* sub_key, host::RegKey* result) override;
     std::int32_t RegEnumValueA(host::RegKey key, std::uint32_t index, char* name,
-                               std::uint32_t* name_capacity, std::int32_t* type,
-                               std::uint8_t* data, std::uint32_t* data_size) override;
+                               std::uint32_t* name_capacity, std::int32_t* type, std::uint8_t* data,
+                               std::uint32_t* data_size) override;
     std::int32_t RegCloseKey(host::RegKey key) override;
     std::int32_t sndPlaySoundA(const char* path, std::uint32_t flags) override;
 
@@ -110,12 +110,12 @@ private:
                             std::uint32_t* name_capacity, std::int32_t* type, std::uint8_t* data,
                             std::uint32_t* data_size);
 
-    std::map<std::string, std::string> environment_;                // folded name -> value
-    std::map<std::string, std::vector<FakeRegValue>> keys_;           // folded path -> values
-    std::map<std::string, std::int32_t> forced_open_;                // folded path -> result
+    std::map<std::string, std::string> environment_;         // folded name -> value
+    std::map<std::string, std::vector<FakeRegValue>> keys_;  // folded path -> values
+    std::map<std::string, std::int32_t> forced_open_;        // folded path -> result
     std::map<std::tuple<std::string, std::uint32_t, int>, Forced> forced_enum_;
     std::map<std::pair<std::string, std::uint32_t>, int> enum_call_counts_;
-    std::map<host::RegKey, std::string> open_keys_;                  // handle -> folded path
+    std::map<host::RegKey, std::string> open_keys_;  // handle -> folded path
     host::RegKey next_handle_ = 0x100;
 };
 

@@ -75,7 +75,7 @@ public:
     bool write_result = true;
     bool open_result = true;
     bool present_result = true;
-    bool present_throws = false;  // composing the frame runs out of memory
+    bool present_throws = false;              // composing the frame runs out of memory
     std::optional<host::WorkArea> work_area;  // none: the backend does not know it
     // The client area the window really gets when it opens, reported from
     // Open_Window as a system's frame or a window manager does (none: the

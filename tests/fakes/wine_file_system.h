@@ -17,8 +17,8 @@ public:
         return registry_.open(root, sub_key, result);
     }
     std::int32_t RegEnumValueA(host::RegKey key, std::uint32_t index, char* name,
-                               std::uint32_t* name_capacity, std::int32_t* type,
-                               std::uint8_t* data, std::uint32_t* data_size) override {
+                               std::uint32_t* name_capacity, std::int32_t* type, std::uint8_t* data,
+                               std::uint32_t* data_size) override {
         return registry_.enum_value(key, index, name, name_capacity, type, data, data_size);
     }
     std::int32_t RegCloseKey(host::RegKey key) override { return registry_.close(key); }

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int width = 0;
     int height = 0;
     if (!host::Picture_Size_From_Header(data, size, width, height)) std::abort();
-    const std::uint64_t pixels = static_cast<std::uint64_t>(picture.width) * static_cast<std::uint64_t>(picture.height);
+    const std::uint64_t pixels = static_cast<std::uint64_t>(picture.width) *
+                                 static_cast<std::uint64_t>(picture.height);
     if (picture.width <= 0 || picture.height <= 0 || pixels > host::kMaxPicturePixels ||
         picture.argb.size() != pixels || picture.width > width || picture.height > height)
         std::abort();

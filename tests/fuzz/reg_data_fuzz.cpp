@@ -27,45 +27,45 @@ constexpr const char* kKey = "SOFTWARE\\Fuzz";
 std::string Expected_Text(const std::vector<std::uint8_t>& data, std::int32_t type, bool& known) {
     known = true;
     switch (type) {
-    case host::kRegBinary: {
-        std::string text = "Type=Byte Array, Data=";
-        const char* digits = "0123456789ABCDEF";
-        for (std::uint8_t b : data) {
-            text += digits[b / 16];
-            text += digits[b % 16];
-        }
-        return text;
-    }
-    case host::kRegDword:
-    case host::kRegDwordBigEndian: {
-        std::uint32_t number = 0;
-        const std::size_t count = data.size() < 4 ? data.size() : 4;
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t shift = type == host::kRegDword ? i : count - 1 - i;
-            number += static_cast<std::uint32_t>(data[i]) << (8 * shift);
-        }
-        return "Type=Long, Data=" + std::to_string(static_cast<std::int32_t>(number));
-    }
-    case host::kRegMultiSz: {
-        // Entries are the texts before each NUL but the last one.
-        std::vector<std::string> entries;
-        std::string current;
-        for (std::uint8_t b : data) {
-            if (b == 0) {
-                entries.push_back(current);
-                current.clear();
-            } else {
-                current += static_cast<char>(b);
+        case host::kRegBinary: {
+            std::string text = "Type=Byte Array, Data=";
+            const char* digits = "0123456789ABCDEF";
+            for (std::uint8_t b : data) {
+                text += digits[b / 16];
+                text += digits[b % 16];
             }
+            return text;
         }
-        if (!entries.empty()) entries.pop_back();
-        std::string text = "Type=MultiString, Data=";
-        for (const std::string& entry : entries) text += entry + ", ";
-        return text;
-    }
-    case host::kRegSz:
-    case host::kRegExpandSz: known = false; return {};
-    default: return {};
+        case host::kRegDword:
+        case host::kRegDwordBigEndian: {
+            std::uint32_t number = 0;
+            const std::size_t count = data.size() < 4 ? data.size() : 4;
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::size_t shift = type == host::kRegDword ? i : count - 1 - i;
+                number += static_cast<std::uint32_t>(data[i]) << (8 * shift);
+            }
+            return "Type=Long, Data=" + std::to_string(static_cast<std::int32_t>(number));
+        }
+        case host::kRegMultiSz: {
+            // Entries are the texts before each NUL but the last one.
+            std::vector<std::string> entries;
+            std::string current;
+            for (std::uint8_t b : data) {
+                if (b == 0) {
+                    entries.push_back(current);
+                    current.clear();
+                } else {
+                    current += static_cast<char>(b);
+                }
+            }
+            if (!entries.empty()) entries.pop_back();
+            std::string text = "Type=MultiString, Data=";
+            for (const std::string& entry : entries) text += entry + ", ";
+            return text;
+        }
+        case host::kRegSz:
+        case host::kRegExpandSz: known = false; return {};
+        default: return {};
     }
 }
 
@@ -73,10 +73,9 @@ std::string Expected_Text(const std::vector<std::uint8_t>& data, std::int32_t ty
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     if (size < 4) return 0;
-    const auto type = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
-                                                static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                                static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                                static_cast<std::uint32_t>(bytes[3]) << 24);
+    const auto type = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+        static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
     const std::vector<std::uint8_t> data(bytes + 4, bytes + size);
 
     fakes::FakeSystem system;

@@ -114,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         }
         std::uint32_t capacity = 8;
         char name_buffer[8];
-        Require(registry.enum_value(key, static_cast<std::uint32_t>(values->size()), name_buffer,
-                                    &capacity, nullptr, nullptr, nullptr) == host::kErrorNoMoreItems);
+        Require(registry.enum_value(key, static_cast<std::uint32_t>(values->size()), name_buffer, &capacity,
+                                    nullptr, nullptr, nullptr) == host::kErrorNoMoreItems);
         Require(registry.close(key) == host::kErrorSuccess || key == host::kHkeyLocalMachine);
     }
     return 0;

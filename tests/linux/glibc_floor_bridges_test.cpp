@@ -86,7 +86,8 @@ int getrandom_refused(int error, const char* urandom_fifo) {
             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         };
         sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
-        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
             _exit(2);
         alarm(5);
         unsigned char bytes[16] = {};
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
     expect(caught, "an exception is caught five frames up");
 
     // stat and friends through __xstat, against the system call.
-    struct stat by_path{}, by_fd{}, by_link{}, at{}, raw{};
+    struct stat by_path {
+    }, by_fd{}, by_link{}, at{}, raw{};
     const int fd = open(argv[0], O_RDONLY | O_CLOEXEC);
     expect(stat(argv[0], &by_path) == 0 && fstat(fd, &by_fd) == 0 && lstat(argv[0], &by_link) == 0 &&
                fstatat(AT_FDCWD, argv[0], &at, 0) == 0,
@@ -126,9 +128,10 @@ int main(int argc, char** argv) {
                same_file(by_link, raw) && same_file(at, raw),
            "and report what the system call reports");
     close(fd);
-    struct stat missing{};
+    struct stat missing {};
     errno = 0;
-    expect(stat("/nonexistent/launcher", &missing) == -1 && errno == ENOENT, "stat of a missing file: ENOENT");
+    expect(stat("/nonexistent/launcher", &missing) == -1 && errno == ENOENT,
+           "stat of a missing file: ENOENT");
 
     // getrandom: sixteen bytes, not all zero.
     unsigned char bytes[16] = {};
@@ -137,8 +140,10 @@ int main(int argc, char** argv) {
     for (unsigned char b : bytes) any = any || b != 0;
     expect(got == 16 && any, "getrandom fills its buffer");
     // Refused by the kernel or a filter: /dev/urandom instead.
-    expect(getrandom_refused(ENOSYS, nullptr) == 0, "getrandom missing (ENOSYS): /dev/urandom fills the buffer");
-    expect(getrandom_refused(EPERM, nullptr) == 0, "getrandom refused (EPERM): /dev/urandom fills the buffer");
+    expect(getrandom_refused(ENOSYS, nullptr) == 0,
+           "getrandom missing (ENOSYS): /dev/urandom fills the buffer");
+    expect(getrandom_refused(EPERM, nullptr) == 0,
+           "getrandom refused (EPERM): /dev/urandom fills the buffer");
     // Only a character device: a FIFO at /dev/urandom neither holds the call
     // nor counts as random bytes.
     char fifo[] = "/tmp/glibc-floor-fifo-XXXXXX";
@@ -146,8 +151,9 @@ int main(int argc, char** argv) {
         const std::string path = std::string(fifo) + "/urandom";
         if (mkfifo(path.c_str(), 0600) == 0) {
             const int answer = getrandom_refused(ENOSYS, path.c_str());
-            expect(answer == 1, answer == -1 ? "getrandom missing, /dev/urandom a FIFO: the call hung"
-                                             : "getrandom missing, /dev/urandom a FIFO: the call fails at once");
+            expect(answer == 1, answer == -1
+                                    ? "getrandom missing, /dev/urandom a FIFO: the call hung"
+                                    : "getrandom missing, /dev/urandom a FIFO: the call fails at once");
             unlink(path.c_str());
         }
         rmdir(fifo);

@@ -20,9 +20,8 @@ int main(int argc, char** argv) {
     DBusError error;
     dbus_error_init(&error);
     DBusConnection* bus = dbus_bus_get(DBUS_BUS_SESSION, &error);
-    if (bus == nullptr ||
-        dbus_bus_request_name(bus, "org.a11y.Bus", DBUS_NAME_FLAG_DO_NOT_QUEUE, &error) !=
-            DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
+    if (bus == nullptr || dbus_bus_request_name(bus, "org.a11y.Bus", DBUS_NAME_FLAG_DO_NOT_QUEUE, &error) !=
+                              DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
         std::fprintf(stderr, "fake_a11y_bus: %s\n", error.message != nullptr ? error.message : "no name");
         return 1;
     }
@@ -45,7 +44,8 @@ int main(int argc, char** argv) {
                 DBusMessageIter variant;
                 const dbus_bool_t on = TRUE;
                 dbus_message_iter_init_append(reply, &iter);
-                dbus_message_iter_open_container(&iter, DBUS_TYPE_VARIANT, DBUS_TYPE_BOOLEAN_AS_STRING, &variant);
+                dbus_message_iter_open_container(&iter, DBUS_TYPE_VARIANT, DBUS_TYPE_BOOLEAN_AS_STRING,
+                                                 &variant);
                 dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &on);
                 dbus_message_iter_close_container(&iter, &variant);
             } else {

@@ -19,7 +19,8 @@
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: refuse_syscall memfd_create|getrandom ENOSYS|EPERM PROGRAM [ARGUMENT...]\n");
+        std::fprintf(stderr,
+                     "usage: refuse_syscall memfd_create|getrandom ENOSYS|EPERM PROGRAM [ARGUMENT...]\n");
         return 2;
     }
     long call = -1;
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
         std::perror("refuse_syscall: seccomp");
         return 2;
     }

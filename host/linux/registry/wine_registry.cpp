@@ -17,10 +17,10 @@ constexpr host::RegKey kLastPredefinedKey = 0x80000006u;   // HKEY_DYN_DATA
 
 // Windows-1252 bytes 0x80..0x9F; the five bytes it leaves undefined map to
 // the same code point, as in the Windows table.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 char To_Ansi(char16_t unit) {
     if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) return static_cast<char>(unit);
@@ -146,8 +146,7 @@ void Take_Utf8(Cursor& c, std::u16string& out) {
         code = (code << 6) | (next & 0x3Fu);
     }
     const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (!well_formed || code < smallest[length] || code > 0x10FFFF ||
-        (code >= 0xD800 && code <= 0xDFFF)) {
+    if (!well_formed || code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
         out += static_cast<char16_t>(lead);
         ++c.pos;
         return;
@@ -184,29 +183,29 @@ bool Take_Text(Cursor& c, char terminator, std::u16string& out) {
         if (c.at_end()) return false;
         const char escaped = c.line[c.pos++];
         switch (escaped) {
-        case 'a': out += u'\a'; break;
-        case 'b': out += u'\b'; break;
-        case 'e': out += char16_t{27}; break;
-        case 'f': out += u'\f'; break;
-        case 'n': out += u'\n'; break;
-        case 'r': out += u'\r'; break;
-        case 't': out += u'\t'; break;
-        case 'v': out += u'\v'; break;
-        case 'x': {
-            std::uint32_t unit = 0;
-            out += c.take_hex(4, unit) ? static_cast<char16_t>(unit) : u'x';
-            break;
-        }
-        default:
-            if (escaped >= '0' && escaped <= '7') {
-                std::uint32_t unit = static_cast<std::uint32_t>(escaped - '0');
-                for (int i = 0; i < 2 && c.peek() >= '0' && c.peek() <= '7'; ++i) {
-                    unit = unit * 8 + static_cast<std::uint32_t>(c.line[c.pos++] - '0');
-                }
-                out += static_cast<char16_t>(unit);
-            } else {
-                out += static_cast<char16_t>(static_cast<unsigned char>(escaped));
+            case 'a': out += u'\a'; break;
+            case 'b': out += u'\b'; break;
+            case 'e': out += char16_t{27}; break;
+            case 'f': out += u'\f'; break;
+            case 'n': out += u'\n'; break;
+            case 'r': out += u'\r'; break;
+            case 't': out += u'\t'; break;
+            case 'v': out += u'\v'; break;
+            case 'x': {
+                std::uint32_t unit = 0;
+                out += c.take_hex(4, unit) ? static_cast<char16_t>(unit) : u'x';
+                break;
             }
+            default:
+                if (escaped >= '0' && escaped <= '7') {
+                    std::uint32_t unit = static_cast<std::uint32_t>(escaped - '0');
+                    for (int i = 0; i < 2 && c.peek() >= '0' && c.peek() <= '7'; ++i) {
+                        unit = unit * 8 + static_cast<std::uint32_t>(c.line[c.pos++] - '0');
+                    }
+                    out += static_cast<char16_t>(unit);
+                } else {
+                    out += static_cast<char16_t>(static_cast<unsigned char>(escaped));
+                }
         }
     }
     return false;
@@ -315,7 +314,8 @@ bool Take_Value(Cursor& c, Lines& lines, WineRegistry::Value& value) {
 std::size_t Find_Terminator(std::string_view line, std::size_t pos, char terminator) {
     const std::size_t start = pos;
     while (pos < line.size()) {
-        const auto* found = static_cast<const char*>(std::memchr(line.data() + pos, terminator, line.size() - pos));
+        const auto* found = static_cast<const char*>(
+            std::memchr(line.data() + pos, terminator, line.size() - pos));
         if (found == nullptr) return std::string_view::npos;
         const auto at = static_cast<std::size_t>(found - line.data());
         std::size_t backslashes = 0;
@@ -368,8 +368,8 @@ enum class Match { kOther, kSame, kBelow };
 // doubled backslashes is compared as it is read, stopping at the first
 // difference; any other is decoded first.
 Match Compare_Key_Path(std::string_view written, std::string_view path) {
-    std::size_t matched = 0;  // characters of `path` matched so far
-    bool separator = false;   // a separator before the next component
+    std::size_t matched = 0;                            // characters of `path` matched so far
+    bool separator = false;                             // a separator before the next component
     for (std::size_t i = 0; i + 1 < written.size();) {  // the "]" left out
         const char ch = written[i];
         if (ch == '\\' && written[i + 1] == '\\' && i + 2 < written.size()) {
@@ -576,8 +576,8 @@ std::int32_t WineRegistry::open(host::RegKey root, const char* sub_key, host::Re
 }
 
 std::int32_t WineRegistry::enum_value(host::RegKey key, std::uint32_t index, char* name,
-                                      std::uint32_t* name_capacity, std::int32_t* type,
-                                      std::uint8_t* data, std::uint32_t* data_size) {
+                                      std::uint32_t* name_capacity, std::int32_t* type, std::uint8_t* data,
+                                      std::uint32_t* data_size) {
     if (name == nullptr || name_capacity == nullptr || (data != nullptr && data_size == nullptr)) {
         return kErrorInvalidParameter;
     }

@@ -54,9 +54,8 @@ public:
     // handle when the key does not exist.
     std::int32_t open(host::RegKey root, const char* sub_key, host::RegKey* result);
     // RegEnumValueA: values in the order of the file.
-    std::int32_t enum_value(host::RegKey key, std::uint32_t index, char* name,
-                            std::uint32_t* name_capacity, std::int32_t* type, std::uint8_t* data,
-                            std::uint32_t* data_size);
+    std::int32_t enum_value(host::RegKey key, std::uint32_t index, char* name, std::uint32_t* name_capacity,
+                            std::int32_t* type, std::uint8_t* data, std::uint32_t* data_size);
     // RegCloseKey: kErrorInvalidHandle for a handle that is not open.
     std::int32_t close(host::RegKey key);
 

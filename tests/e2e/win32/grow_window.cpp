@@ -13,8 +13,7 @@ int main(int argc, char** argv) {
     RECT outer;
     if (window == nullptr || !GetWindowRect(window, &outer)) return 1;
     return SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left + wider,
-                        outer.bottom - outer.top + taller,
-                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)
+                        outer.bottom - outer.top + taller, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)
                ? 0
                : 1;
 }

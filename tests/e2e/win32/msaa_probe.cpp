@@ -52,8 +52,7 @@ int failures = 0;
 std::string utf8(BSTR text) {
     if (text == nullptr) return {};
     const int wide_length = static_cast<int>(SysStringLen(text));
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text, wide_length, nullptr, 0, nullptr, nullptr);
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text, wide_length, nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(length), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text, wide_length, out.data(), length, nullptr, nullptr);
     return out;
@@ -109,10 +108,14 @@ std::string state_text(IAccessible* object, const VARIANT& child) {
     static const struct {
         LONG bit;
         const char* name;
-    } names[] = {{STATE_SYSTEM_UNAVAILABLE, "unavailable"}, {STATE_SYSTEM_FOCUSED, "focused"},
-                 {STATE_SYSTEM_CHECKED, "checked"},         {STATE_SYSTEM_MIXED, "mixed"},
-                 {STATE_SYSTEM_READONLY, "readonly"},       {STATE_SYSTEM_INVISIBLE, "invisible"},
-                 {STATE_SYSTEM_OFFSCREEN, "offscreen"},     {STATE_SYSTEM_FOCUSABLE, "focusable"},
+    } names[] = {{STATE_SYSTEM_UNAVAILABLE, "unavailable"},
+                 {STATE_SYSTEM_FOCUSED, "focused"},
+                 {STATE_SYSTEM_CHECKED, "checked"},
+                 {STATE_SYSTEM_MIXED, "mixed"},
+                 {STATE_SYSTEM_READONLY, "readonly"},
+                 {STATE_SYSTEM_INVISIBLE, "invisible"},
+                 {STATE_SYSTEM_OFFSCREEN, "offscreen"},
+                 {STATE_SYSTEM_FOCUSABLE, "focusable"},
                  {STATE_SYSTEM_LINKED, "linked"}};
     std::string out;
     LONG rest = state.lVal;
@@ -131,8 +134,7 @@ std::string state_of(LONG id) { return state_text(client, child_variant(id)); }
 std::string location_of(LONG id) {
     LONG x = 0, y = 0, w = 0, h = 0;
     if (client->accLocation(&x, &y, &w, &h, child_variant(id)) != S_OK) return "<error>";
-    return std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," +
-           std::to_string(h);
+    return std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," + std::to_string(h);
 }
 
 LONG child_count() {
@@ -167,13 +169,14 @@ void list() {
     for (LONG id = 1; id <= count; ++id) {
         IDispatch* object = reinterpret_cast<IDispatch*>(1);
         const HRESULT hr = client->get_accChild(child_variant(id), &object);
-        std::printf("child %ld name=\"%s\" role=%s state=%s location=%s action=\"%s\" simple=%s "
-                    "description=\"%s\"\n",
-                    static_cast<long>(id), text_of(&IAccessible::get_accName, id).c_str(),
-                    role_of(client, id).c_str(), state_of(id).c_str(), location_of(id).c_str(),
-                    text_of(&IAccessible::get_accDefaultAction, id).c_str(),
-                    hr == S_FALSE && object == nullptr ? "yes" : "no",
-                    text_of(&IAccessible::get_accDescription, id).c_str());
+        std::printf(
+            "child %ld name=\"%s\" role=%s state=%s location=%s action=\"%s\" simple=%s "
+            "description=\"%s\"\n",
+            static_cast<long>(id), text_of(&IAccessible::get_accName, id).c_str(),
+            role_of(client, id).c_str(), state_of(id).c_str(), location_of(id).c_str(),
+            text_of(&IAccessible::get_accDefaultAction, id).c_str(),
+            hr == S_FALSE && object == nullptr ? "yes" : "no",
+            text_of(&IAccessible::get_accDescription, id).c_str());
         if (hr == S_OK && object != nullptr) object->Release();
     }
     std::printf("order next=%s previous=%s\n", walk(NAVDIR_FIRSTCHILD, NAVDIR_NEXT).c_str(),
@@ -205,8 +208,7 @@ bool is_launcher_window(HWND hwnd) {
     return std::string(caption) == kCaption && GetAncestor(hwnd, GA_ROOT) == hwnd;
 }
 
-void CALLBACK on_event(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD,
-                       DWORD) {
+void CALLBACK on_event(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
     if (!is_launcher_window(hwnd)) return;
     if (event == EVENT_SYSTEM_FOREGROUND) {
         std::printf("event foreground\n");
@@ -221,10 +223,9 @@ void CALLBACK on_event(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG 
         VARIANT source_child;
         VariantInit(&source_child);
         const HRESULT hr = AccessibleObjectFromEvent(hwnd, static_cast<DWORD>(object),
-                                                     static_cast<DWORD>(child), &source,
-                                                     &source_child);
-        const std::string state =
-            SUCCEEDED(hr) && source != nullptr ? state_text(source, source_child) : "<error>";
+                                                     static_cast<DWORD>(child), &source, &source_child);
+        const std::string state = SUCCEEDED(hr) && source != nullptr ? state_text(source, source_child)
+                                                                     : "<error>";
         if (source != nullptr) source->Release();
         VariantClear(&source_child);
         std::printf("event state child=%ld state=%s\n", static_cast<long>(child), state.c_str());
@@ -263,8 +264,7 @@ bool find_window(DWORD seconds) {
 // Takes the window's client object (the window's own code answers it).
 bool take_client() {
     if (client != nullptr) return true;
-    const HRESULT got = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
-                                                   IID_IAccessible,
+    const HRESULT got = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
                                                    reinterpret_cast<void**>(&client));
     if (FAILED(got) || client == nullptr) {
         fail("AccessibleObjectFromWindow", got);
@@ -276,8 +276,7 @@ bool take_client() {
 
 void window_object() {
     IAccessible* object = nullptr;
-    const HRESULT hr = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_WINDOW),
-                                                  IID_IAccessible,
+    const HRESULT hr = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_WINDOW), IID_IAccessible,
                                                   reinterpret_cast<void**>(&object));
     if (FAILED(hr) || object == nullptr) {
         fail("AccessibleObjectFromWindow(OBJID_WINDOW)", hr);
@@ -312,8 +311,8 @@ void away_and_back() {
     window_class.hInstance = GetModuleHandleA(nullptr);
     window_class.lpszClassName = "msaa_probe_other";
     RegisterClassA(&window_class);
-    HWND other = CreateWindowA("msaa_probe_other", "Another window", WS_OVERLAPPEDWINDOW, 0, 0, 200,
-                               100, nullptr, nullptr, window_class.hInstance, nullptr);
+    HWND other = CreateWindowA("msaa_probe_other", "Another window", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                               nullptr, nullptr, window_class.hInstance, nullptr);
     if (other == nullptr) {
         fail("CreateWindow", HRESULT_FROM_WIN32(GetLastError()));
         return;
@@ -360,9 +359,8 @@ int main(int argc, char** argv) {
         if (command == "watch") {
             // Every process's events, filtered by window: the hook may be
             // set before the window exists, to see its first events.
-            hook = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_OBJECT_STATECHANGE, nullptr,
-                                   &on_event, 0, 0,
-                                   WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+            hook = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_OBJECT_STATECHANGE, nullptr, &on_event, 0,
+                                   0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
             if (hook == nullptr) fail("SetWinEventHook", HRESULT_FROM_WIN32(GetLastError()));
             std::printf("watching\n");
             std::fflush(stdout);
@@ -372,12 +370,12 @@ int main(int argc, char** argv) {
             pump(static_cast<DWORD>(std::atoi(args[++i].c_str())));
             continue;
         }
-        const DWORD wait_seconds =
-            command == "await-window" && has_argument ? static_cast<DWORD>(std::atoi(args[++i].c_str())) : 10;
+        const DWORD wait_seconds = command == "await-window" && has_argument
+                                       ? static_cast<DWORD>(std::atoi(args[++i].c_str()))
+                                       : 10;
         if (!find_window(wait_seconds)) return 2;
         // Only the client object makes the window load oleacc.
-        if (command != "await-window" && command != "window" && command != "away-and-back" &&
-            !take_client())
+        if (command != "await-window" && command != "window" && command != "away-and-back" && !take_client())
             return 2;
         if (command == "await-window") {
             std::printf("window found\n");
@@ -400,10 +398,8 @@ int main(int argc, char** argv) {
             // Wine's window object names no role; that it is an
             // IAccessible is what a client relies on.
             if (hr == S_OK && parent != nullptr &&
-                SUCCEEDED(parent->QueryInterface(IID_IAccessible,
-                                                 reinterpret_cast<void**>(&accessible)))) {
-                std::printf("parent accessible role=%s\n",
-                            role_of(accessible, CHILDID_SELF).c_str());
+                SUCCEEDED(parent->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&accessible)))) {
+                std::printf("parent accessible role=%s\n", role_of(accessible, CHILDID_SELF).c_str());
                 accessible->Release();
             } else {
                 std::printf("parent none hr=0x%08lx\n", static_cast<unsigned long>(hr));

@@ -40,10 +40,16 @@ TEST_F(ScratchFolder, TemporaryFolderFollowsTmpdirWhenAbsoluteAndAlwaysEndsInASl
     struct Case {
         const char* tmpdir;  // nullptr: unset
         std::string expected;
-    } cases[] = {{nullptr, "/tmp/"}, {"/var/tmp", "/var/tmp/"}, {"/var/tmp/", "/var/tmp/"},
-                 {"relative/dir", "/tmp/"}, {"", "/tmp/"}};
+    } cases[] = {{nullptr, "/tmp/"},
+                 {"/var/tmp", "/var/tmp/"},
+                 {"/var/tmp/", "/var/tmp/"},
+                 {"relative/dir", "/tmp/"},
+                 {"", "/tmp/"}};
     for (const Case& c : cases) {
-        if (c.tmpdir) ::setenv("TMPDIR", c.tmpdir, 1); else ::unsetenv("TMPDIR");
+        if (c.tmpdir)
+            ::setenv("TMPDIR", c.tmpdir, 1);
+        else
+            ::unsetenv("TMPDIR");
         EXPECT_EQ(linux_host::Temporary_Folder(), c.expected);
     }
     ::unsetenv("TMPDIR");
@@ -152,19 +158,22 @@ TEST_F(ScratchFolder, MarkerWriteRemovesOnlyItsOwnStaleTemporaryNames) {
     } cases[] = {
         {"HWGVer.ini.k3v9a0", "file", 120, true},
         {"HWGVer.ini.00uv99", "file", 3600, true},
-        {"HWGVer.ini.b7c2d4", "file", 10, false},      // another copy may be writing it
-        {"HWGVer.ini.f0f0f0", "folder", 120, false},   // not a file of ours
+        {"HWGVer.ini.b7c2d4", "file", 10, false},     // another copy may be writing it
+        {"HWGVer.ini.f0f0f0", "folder", 120, false},  // not a file of ours
         {"HWGVer.ini.aaaaaa", "link", 120, false},
-        {"HWGVer.ini.bak", "file", 120, false},        // not a name it makes
+        {"HWGVer.ini.bak", "file", 120, false},  // not a name it makes
         {"HWGVer.ini.k3v9a0x", "file", 120, false},
         {"HWGVer.ini.K3V9A0", "file", 120, false},
         {"Other.ini.k3v9a0", "file", 120, false},
     };
     for (const Case& c : cases) {
         const std::string path = folder + "/" + c.name;
-        if (std::string(c.kind) == "folder") fs::create_directory(path);
-        else if (std::string(c.kind) == "link") fs::create_symlink(folder + "/nowhere", path);
-        else std::ofstream(path) << "part";
+        if (std::string(c.kind) == "folder")
+            fs::create_directory(path);
+        else if (std::string(c.kind) == "link")
+            fs::create_symlink(folder + "/nowhere", path);
+        else
+            std::ofstream(path) << "part";
         age(path, c.age_seconds);
     }
     ASSERT_TRUE(linux_host::Write_Text_File_Safely(marker, {"HWG2009"}));
@@ -187,8 +196,14 @@ TEST_F(ScratchFolder, RegistryFileIsFoundAsWineFindsIt) {
     };
     const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
     for (const Case& c : cases) {
-        if (c.prefix) ::setenv("WINEPREFIX", c.prefix, 1); else ::unsetenv("WINEPREFIX");
-        if (c.home) ::setenv("HOME", c.home, 1); else ::unsetenv("HOME");
+        if (c.prefix)
+            ::setenv("WINEPREFIX", c.prefix, 1);
+        else
+            ::unsetenv("WINEPREFIX");
+        if (c.home)
+            ::setenv("HOME", c.home, 1);
+        else
+            ::unsetenv("HOME");
         EXPECT_EQ(linux_host::LinuxSystem::Registry_File(), c.expected) << (c.prefix ? c.prefix : "(unset)");
     }
     ::unsetenv("WINEPREFIX");
@@ -206,8 +221,12 @@ TEST_F(ScratchFolder, PicturesAreReadOnlyFromRegularFilesOfBoundedSize) {
     struct Case {
         std::string path;
         bool read;
-    } cases[] = {{fifo, false}, {"/dev/zero", false}, {sparse, false}, {folder, false},
-                 {folder + "/missing.jpg", false}, {fits, true}};
+    } cases[] = {{fifo, false},
+                 {"/dev/zero", false},
+                 {sparse, false},
+                 {folder, false},
+                 {folder + "/missing.jpg", false},
+                 {fits, true}};
     for (const Case& c : cases) {
         const linux_host::Picture_File file = linux_host::Read_Picture_File(c.path);
         EXPECT_EQ(file.read, c.read) << c.path;
@@ -232,8 +251,11 @@ TEST_F(ScratchFolder, RegistryFileIsReadOnlyWhenRegularWithItsHeaderAndBounded) 
         std::string path;
         bool failure;  // a failed line is due
         std::size_t keys;
-    } cases[] = {{fifo, true, 0}, {"/dev/zero", true, 0}, {sparse, true, 0},
-                 {headless, false, 0}, {folder + "/missing.reg", false, 0}};
+    } cases[] = {{fifo, true, 0},
+                 {"/dev/zero", true, 0},
+                 {sparse, true, 0},
+                 {headless, false, 0},
+                 {folder + "/missing.reg", false, 0}};
     for (const Case& c : cases) {
         std::string failure;
         const auto registry = linux_host::WineRegistry::load_file(c.path, failure);

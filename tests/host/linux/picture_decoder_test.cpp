@@ -101,8 +101,8 @@ Bytes Make_Gif(const Gif_Layout& layout) {
     EGifSetGifVersion(gif, true);
     std::vector<GifColorType> table(static_cast<std::size_t>(layout.colours));
     for (int i = 0; i < layout.colours; ++i)
-        table[static_cast<std::size_t>(i)] = GifColorType{static_cast<GifByteType>(i), static_cast<GifByteType>(2 * i),
-                                                          static_cast<GifByteType>(3 * i)};
+        table[static_cast<std::size_t>(i)] = GifColorType{
+            static_cast<GifByteType>(i), static_cast<GifByteType>(2 * i), static_cast<GifByteType>(3 * i)};
     ColorMapObject* map = GifMakeMapObject(layout.colours, table.data());
     EGifPutScreenDesc(gif, layout.screen_width, layout.screen_height, 8, 0, layout.local_map ? nullptr : map);
     if (layout.transparent != NO_TRANSPARENT_COLOR) {
@@ -141,7 +141,9 @@ Bytes Make_Gif(const Gif_Layout& layout) {
 }
 
 std::uint32_t Expected_Pixel(const Gif_Layout& layout, int x, int y) {
-    if (x < layout.left || y < layout.top || x >= layout.left + layout.width || y >= layout.top + layout.height) return 0;
+    if (x < layout.left || y < layout.top || x >= layout.left + layout.width ||
+        y >= layout.top + layout.height)
+        return 0;
     // The encoder keeps the bits its table size allows.
     const int index = ((y - layout.top) + (x - layout.left)) % 256 & (layout.colours - 1);
     if (index == layout.transparent || index >= (layout.kept > 0 ? layout.kept : layout.colours)) return 0;
@@ -168,7 +170,8 @@ TEST_P(Made_Gif, EveryPixelIsWhereAndWhatItShouldBe) {
     int wrong = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (picture.argb[static_cast<std::size_t>(y * width + x)] != Expected_Pixel(layout, x, y) && wrong++ < 3)
+            if (picture.argb[static_cast<std::size_t>(y * width + x)] != Expected_Pixel(layout, x, y) &&
+                wrong++ < 3)
                 ADD_FAILURE() << "pixel (" << x << "," << y << ") is " << std::hex
                               << picture.argb[static_cast<std::size_t>(y * width + x)] << ", expected "
                               << Expected_Pixel(layout, x, y);
@@ -204,9 +207,23 @@ Bytes Png_Header(std::uint32_t width, std::uint32_t height) {
 }
 
 Bytes Jpeg_Header(unsigned width, unsigned height) {
-    return {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, static_cast<unsigned char>(height >> 8),
-            static_cast<unsigned char>(height), static_cast<unsigned char>(width >> 8),
-            static_cast<unsigned char>(width), 1, 1, 0x11, 0, 0xFF, 0xD9};
+    return {0xFF,
+            0xD8,
+            0xFF,
+            0xC0,
+            0,
+            11,
+            8,
+            static_cast<unsigned char>(height >> 8),
+            static_cast<unsigned char>(height),
+            static_cast<unsigned char>(width >> 8),
+            static_cast<unsigned char>(width),
+            1,
+            1,
+            0x11,
+            0,
+            0xFF,
+            0xD9};
 }
 
 Bytes Cut(Bytes bytes, double keep) {
@@ -241,8 +258,7 @@ TEST_P(Missing_Picture, DecodesToNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Refused, Missing_Picture,
     ::testing::Values(
-        Missing_Case{"empty", {}},
-        Missing_Case{"png_of_5000_by_5000", Png_Header(5000, 5000)},
+        Missing_Case{"empty", {}}, Missing_Case{"png_of_5000_by_5000", Png_Header(5000, 5000)},
         Missing_Case{"jpeg_of_4097_by_4096", Jpeg_Header(4097, 4096)},
         // A real GIF behind a PNG signature: decoded as PNG only, which fails.
         Missing_Case{"gif_behind_a_png_signature",
@@ -253,14 +269,15 @@ INSTANTIATE_TEST_SUITE_P(
                          return out;
                      }()},
         // A PNG's bytes behind a GIF signature and screen: decoded as GIF only.
-        Missing_Case{"png_behind_a_gif_signature",
-                     Joined({'G', 'I', 'F', '8', '9', 'a', 6, 0, 5, 0, 0, 0, 0}, Read_Art("form/window.png"))},
-        Missing_Case{"gif_cut_in_its_image", Cut(Make_Gif({40, 40, 0, 0, 40, 40, false, 256, NO_TRANSPARENT_COLOR,
-                                                           false}),
-                                                 0.6)},
+        Missing_Case{"png_behind_a_gif_signature", Joined({'G', 'I', 'F', '8', '9', 'a', 6, 0, 5, 0, 0, 0, 0},
+                                                          Read_Art("form/window.png"))},
+        Missing_Case{"gif_cut_in_its_image",
+                     Cut(Make_Gif({40, 40, 0, 0, 40, 40, false, 256, NO_TRANSPARENT_COLOR, false}), 0.6)},
         Missing_Case{"png_cut_in_half", Cut(Read_Art("form/window.png"), 0.5)},
         Missing_Case{"jpeg_without_its_scan", Jpeg_Header(8, 8)}),
-    [](const ::testing::TestParamInfo<Missing_Case>& param_info) { return std::string(param_info.param.name); });
+    [](const ::testing::TestParamInfo<Missing_Case>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 // --- The kind comes from the signature alone ------------------------------------------
 
@@ -389,7 +406,8 @@ TEST(JpegScans, TheDecoderStopsAtTheScanLimit) {
     for (const auto& r : rows) {
         const Bytes bytes = Progressive_Jpeg(r.scans);
         host::Picture picture;
-        EXPECT_EQ(linux_host::Decode_Picture_As(linux_host::Picture_Kind::Jpeg, bytes.data(), bytes.size(), picture),
+        EXPECT_EQ(linux_host::Decode_Picture_As(linux_host::Picture_Kind::Jpeg, bytes.data(), bytes.size(),
+                                                picture),
                   r.decodes)
             << r.what;
         if (r.decodes) {
@@ -404,12 +422,14 @@ TEST(JpegScans, TheDecoderStopsAtTheScanLimit) {
 TEST(JpegScans, AStrayByteBeforeTheScansIsRefused) {
     const Bytes few = Progressive_Jpeg(20, {0x00});
     host::Picture picture;
-    ASSERT_TRUE(linux_host::Decode_Picture_As(linux_host::Picture_Kind::Jpeg, few.data(), few.size(), picture))
+    ASSERT_TRUE(
+        linux_host::Decode_Picture_As(linux_host::Picture_Kind::Jpeg, few.data(), few.size(), picture))
         << "libjpeg reads on past the byte";
     EXPECT_FALSE(linux_host::Decode_Picture(few.data(), few.size(), picture));
     const Bytes bomb = Progressive_Jpeg(900, {0x00});
-    EXPECT_LT(Seconds_For([&] { EXPECT_FALSE(linux_host::Decode_Picture(bomb.data(), bomb.size(), picture)); }),
-              kQuickSeconds);
+    EXPECT_LT(
+        Seconds_For([&] { EXPECT_FALSE(linux_host::Decode_Picture(bomb.data(), bomb.size(), picture)); }),
+        kQuickSeconds);
     EXPECT_TRUE(picture.argb.empty());
 }
 
@@ -449,7 +469,8 @@ Bytes Png_Rows(std::uint32_t side) {
     for (std::uint32_t y = 0; y < side; ++y) {
         rows.push_back(0);
         for (std::uint32_t x = 0; x < side; ++x)
-            Append(rows, {static_cast<unsigned char>(16 * x), static_cast<unsigned char>(16 * y), 0x80, 0xFF});
+            Append(rows,
+                   {static_cast<unsigned char>(16 * x), static_cast<unsigned char>(16 * y), 0x80, 0xFF});
     }
     return rows;
 }
@@ -459,7 +480,8 @@ void Expect_Png_Rows(const host::Picture& picture, std::uint32_t side) {
     ASSERT_EQ(picture.argb.size(), static_cast<std::size_t>(side) * side);
     for (std::uint32_t y = 0; y < side; ++y)
         for (std::uint32_t x = 0; x < side; ++x)
-            ASSERT_EQ(picture.argb[y * side + x], 0xFF000080u | ((16 * x & 0xFF) << 16) | ((16 * y & 0xFF) << 8))
+            ASSERT_EQ(picture.argb[y * side + x],
+                      0xFF000080u | ((16 * x & 0xFF) << 16) | ((16 * y & 0xFF) << 8))
                 << x << "," << y;
 }
 
@@ -530,8 +552,9 @@ TEST(PngBombs, TextChunksAreNotInflated) {
         ASSERT_TRUE(host::Picture_Within_Limits(bytes.data(), bytes.size())) << "within the size limits";
         host::Picture picture;
         bool decoded = false;
-        EXPECT_LT(Seconds_For([&] { decoded = linux_host::Decode_Picture(bytes.data(), bytes.size(), picture); }),
-                  kQuickSeconds);
+        EXPECT_LT(
+            Seconds_For([&] { decoded = linux_host::Decode_Picture(bytes.data(), bytes.size(), picture); }),
+            kQuickSeconds);
         // The checksum follows the last row, and is not read either.
         ASSERT_TRUE(decoded);
         Expect_Png_Rows(picture, 1);
@@ -559,7 +582,7 @@ struct Png_Layout {
     int colour;  // PNG_COLOR_TYPE_*
     int depth;
     bool interlaced;
-    double gamma;  // written as a gAMA chunk when not 0
+    double gamma;       // written as a gAMA chunk when not 0
     bool transparency;  // a tRNS chunk: alpha by palette entry, or one transparent colour
 };
 
@@ -587,8 +610,8 @@ Bytes Make_Png(const Png_Layout& layout) {
     std::vector<png_color> palette(static_cast<std::size_t>(entries));
     std::vector<png_byte> alphas(static_cast<std::size_t>(entries));
     for (int i = 0; i < entries; ++i) {
-        palette[static_cast<std::size_t>(i)] = {static_cast<png_byte>(i * 37), static_cast<png_byte>(255 - i * 11),
-                                                 static_cast<png_byte>(i * 5)};
+        palette[static_cast<std::size_t>(i)] = {
+            static_cast<png_byte>(i * 37), static_cast<png_byte>(255 - i * 11), static_cast<png_byte>(i * 5)};
         alphas[static_cast<std::size_t>(i)] = static_cast<png_byte>(i * 67);
     }
     if (layout.colour == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette.data(), entries);
@@ -609,9 +632,11 @@ Bytes Make_Png(const Png_Layout& layout) {
     for (std::uint32_t y = 0; y < layout.height; ++y) {
         for (std::uint32_t x = 0; x < layout.width; ++x) {
             for (int c = 0; c < channels; ++c) {
-                const unsigned value = (x * 7919u + y * 104729u + static_cast<unsigned>(c) * 31337u) * 2654435761u % (top + 1);
+                const unsigned value = (x * 7919u + y * 104729u + static_cast<unsigned>(c) * 31337u) *
+                                       2654435761u % (top + 1);
                 if (layout.depth >= 8) {
-                    png_byte* at = &image[y * row_bytes + (x * static_cast<std::size_t>(channels) + c) * sample_bytes];
+                    png_byte* at =
+                        &image[y * row_bytes + (x * static_cast<std::size_t>(channels) + c) * sample_bytes];
                     if (sample_bytes == 2) {
                         at[0] = static_cast<png_byte>(value >> 8);
                         at[1] = static_cast<png_byte>(value);
@@ -620,8 +645,8 @@ Bytes Make_Png(const Png_Layout& layout) {
                     }
                 } else {  // one channel, several pixels a byte
                     const std::size_t bit = x * static_cast<std::size_t>(layout.depth);
-                    image[y * row_bytes + bit / 8] |=
-                        static_cast<png_byte>(value << (8 - layout.depth - bit % 8));
+                    image[y * row_bytes + bit / 8] |= static_cast<png_byte>(value
+                                                                            << (8 - layout.depth - bit % 8));
                 }
             }
         }
@@ -649,7 +674,9 @@ TEST_P(Png_Layouts, PixelsAreTheSimplifiedReaders) {
     ASSERT_NE(png_image_begin_read_from_memory(&image, reference.data(), reference.size()), 0);
     image.format = PNG_FORMAT_BGRA;
     std::vector<std::uint32_t> expected(static_cast<std::size_t>(image.width) * image.height);
-    ASSERT_NE(png_image_finish_read(&image, nullptr, expected.data(), static_cast<png_int_32>(image.width * 4), nullptr), 0);
+    ASSERT_NE(png_image_finish_read(&image, nullptr, expected.data(),
+                                    static_cast<png_int_32>(image.width * 4), nullptr),
+              0);
     host::Picture picture;
     ASSERT_TRUE(linux_host::Decode_Picture(bytes.data(), bytes.size(), picture));
     EXPECT_EQ(picture.width, static_cast<int>(GetParam().width));
@@ -658,29 +685,33 @@ TEST_P(Png_Layouts, PixelsAreTheSimplifiedReaders) {
     std::size_t wrong = 0;
     for (std::size_t i = 0; i < expected.size(); ++i)
         if (picture.argb[i] != expected[i] && wrong++ < 3)
-            ADD_FAILURE() << "pixel " << i << " is " << std::hex << picture.argb[i] << ", not " << expected[i];
+            ADD_FAILURE() << "pixel " << i << " is " << std::hex << picture.argb[i] << ", not "
+                          << expected[i];
     EXPECT_EQ(wrong, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Png, Png_Layouts,
-    ::testing::Values(Png_Layout{"rgba", 13, 11, PNG_COLOR_TYPE_RGBA, 8, false, 0, false},
-                      Png_Layout{"rgb", 13, 11, PNG_COLOR_TYPE_RGB, 8, false, 0, false},
-                      Png_Layout{"rgb_with_a_transparent_colour", 13, 11, PNG_COLOR_TYPE_RGB, 8, false, 0, true},
-                      Png_Layout{"grey", 13, 11, PNG_COLOR_TYPE_GRAY, 8, false, 0, false},
-                      Png_Layout{"grey_2_bits", 13, 11, PNG_COLOR_TYPE_GRAY, 2, false, 0, false},
-                      Png_Layout{"grey_alpha", 13, 11, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, 0, false},
-                      Png_Layout{"palette_4_bits_with_alphas", 13, 11, PNG_COLOR_TYPE_PALETTE, 4, false, 0, true},
-                      Png_Layout{"rgba_interlaced", 13, 11, PNG_COLOR_TYPE_RGBA, 8, true, 0, false},
-                      Png_Layout{"interlaced_one_column", 1, 9, PNG_COLOR_TYPE_RGBA, 8, true, 0, false},
-                      Png_Layout{"interlaced_one_row", 9, 1, PNG_COLOR_TYPE_RGB, 8, true, 0, false},
-                      Png_Layout{"palette_interlaced", 10, 10, PNG_COLOR_TYPE_PALETTE, 8, true, 0, true},
-                      Png_Layout{"rgba_16_bits", 13, 11, PNG_COLOR_TYPE_RGBA, 16, false, 0, false},
-                      Png_Layout{"rgb_16_bits_interlaced", 13, 11, PNG_COLOR_TYPE_RGB, 16, true, 0, false},
-                      Png_Layout{"rgb_16_bits", 13, 11, PNG_COLOR_TYPE_RGB, 16, false, 0, false},
-                      Png_Layout{"rgba_16_bits_interlaced", 13, 11, PNG_COLOR_TYPE_RGBA, 16, true, 0, false},
-                      Png_Layout{"rgb_linear_gamma", 13, 11, PNG_COLOR_TYPE_RGB, 8, false, 1.0, false},
-                      Png_Layout{"rgba_gamma_of_0_7", 13, 11, PNG_COLOR_TYPE_RGBA, 8, false, 0.7, false}),
-    [](const ::testing::TestParamInfo<Png_Layout>& param_info) { return std::string(param_info.param.name); });
+    ::testing::Values(
+        Png_Layout{"rgba", 13, 11, PNG_COLOR_TYPE_RGBA, 8, false, 0, false},
+        Png_Layout{"rgb", 13, 11, PNG_COLOR_TYPE_RGB, 8, false, 0, false},
+        Png_Layout{"rgb_with_a_transparent_colour", 13, 11, PNG_COLOR_TYPE_RGB, 8, false, 0, true},
+        Png_Layout{"grey", 13, 11, PNG_COLOR_TYPE_GRAY, 8, false, 0, false},
+        Png_Layout{"grey_2_bits", 13, 11, PNG_COLOR_TYPE_GRAY, 2, false, 0, false},
+        Png_Layout{"grey_alpha", 13, 11, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, 0, false},
+        Png_Layout{"palette_4_bits_with_alphas", 13, 11, PNG_COLOR_TYPE_PALETTE, 4, false, 0, true},
+        Png_Layout{"rgba_interlaced", 13, 11, PNG_COLOR_TYPE_RGBA, 8, true, 0, false},
+        Png_Layout{"interlaced_one_column", 1, 9, PNG_COLOR_TYPE_RGBA, 8, true, 0, false},
+        Png_Layout{"interlaced_one_row", 9, 1, PNG_COLOR_TYPE_RGB, 8, true, 0, false},
+        Png_Layout{"palette_interlaced", 10, 10, PNG_COLOR_TYPE_PALETTE, 8, true, 0, true},
+        Png_Layout{"rgba_16_bits", 13, 11, PNG_COLOR_TYPE_RGBA, 16, false, 0, false},
+        Png_Layout{"rgb_16_bits_interlaced", 13, 11, PNG_COLOR_TYPE_RGB, 16, true, 0, false},
+        Png_Layout{"rgb_16_bits", 13, 11, PNG_COLOR_TYPE_RGB, 16, false, 0, false},
+        Png_Layout{"rgba_16_bits_interlaced", 13, 11, PNG_COLOR_TYPE_RGBA, 16, true, 0, false},
+        Png_Layout{"rgb_linear_gamma", 13, 11, PNG_COLOR_TYPE_RGB, 8, false, 1.0, false},
+        Png_Layout{"rgba_gamma_of_0_7", 13, 11, PNG_COLOR_TYPE_RGBA, 8, false, 0.7, false}),
+    [](const ::testing::TestParamInfo<Png_Layout>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 }  // namespace

@@ -67,16 +67,17 @@ TEST(SingleInstance, SomethingElseAtTheLockNameIsPassedByEveryCopyAlike) {
         const char* name;
         void (*plant)(const std::string& folder, const std::string& lock);
     } cases[] = {
-        {"link to a file", [](const std::string& folder, const std::string& lock) {
+        {"link to a file",
+         [](const std::string& folder, const std::string& lock) {
              std::ofstream(folder + "/victim") << "keep";
              fs::create_symlink(folder + "/victim", lock);
          }},
-        {"dangling link", [](const std::string& folder, const std::string& lock) {
-             fs::create_symlink(folder + "/nothing", lock);
-         }},
+        {"dangling link", [](const std::string& folder,
+                             const std::string& lock) { fs::create_symlink(folder + "/nothing", lock); }},
         {"FIFO", [](const std::string&, const std::string& lock) { ::mkfifo(lock.c_str(), 0600); }},
         {"folder", [](const std::string&, const std::string& lock) { fs::create_directory(lock); }},
-        {"link, then a FIFO at the next name", [](const std::string& folder, const std::string& lock) {
+        {"link, then a FIFO at the next name",
+         [](const std::string& folder, const std::string& lock) {
              fs::create_symlink(folder + "/nothing", lock);
              ::mkfifo((lock + ".1").c_str(), 0600);
          }},
@@ -107,7 +108,8 @@ TEST(Spawn, StartsWithoutAShellWithoutWaitingAndLeavesNoZombie) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
     // No child of ours is left to reap.
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
-    for (int i = 0; i < 50 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 50 && !fs::exists(out); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::ifstream in(out);
     std::string got;
@@ -172,8 +174,14 @@ TEST(SingleInstance, LockLivesOnlyWhereNoOtherUserCanWrite) {
     const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
     ::setenv("HOME", home.c_str(), 1);
     for (const Case& c : cases) {
-        if (c.runtime) ::setenv("XDG_RUNTIME_DIR", c.runtime, 1); else ::unsetenv("XDG_RUNTIME_DIR");
-        if (c.xdg_cache) ::setenv("XDG_CACHE_HOME", c.xdg_cache, 1); else ::unsetenv("XDG_CACHE_HOME");
+        if (c.runtime)
+            ::setenv("XDG_RUNTIME_DIR", c.runtime, 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        if (c.xdg_cache)
+            ::setenv("XDG_CACHE_HOME", c.xdg_cache, 1);
+        else
+            ::unsetenv("XDG_CACHE_HOME");
         EXPECT_EQ(linux_host::Single_Instance_Lock::Default_Path("some-program"), c.expected)
             << (c.runtime ? c.runtime : "(unset)") << " " << (c.xdg_cache ? c.xdg_cache : "(unset)");
     }
@@ -283,7 +291,8 @@ TEST(Spawn, ProgramIsFoundAlongAbsolutePathEntriesOnly) {
         {"::rel", ""},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(linux_host::Find_Program("tool", c.path.c_str()), c.found) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(linux_host::Find_Program("tool", c.path.c_str()), c.found) << c.path;
     EXPECT_EQ(linux_host::Find_Program("sh", nullptr), "/bin/sh");
     EXPECT_EQ(linux_host::Find_Program("/bin/sh", ""), "/bin/sh");
     EXPECT_EQ(linux_host::Find_Program("rel/tool", folder.c_str()), "");
@@ -308,14 +317,17 @@ TEST(Spawn, StartedProgramRunsInTheRootWithDefaultSignalsAndTheOriginalEnvironme
     ASSERT_TRUE(linux_host::Spawn_Detached(
         // The shell reads its own status before it starts anything (and blocks
         // signals of its own while waiting for it).
-        {"/bin/sh", "-c", "while read -r l; do case $l in SigBlk:*|SigIgn:*) s=\"$s$l\n\";; esac; done "
-                          "</proc/self/status; { echo \"$PWD\"; printf \"$s\"; "
-                          "echo \"${DBUS_SESSION_BUS_ADDRESS-unset}\"; } > " + out + ".tmp; mv " + out + ".tmp " + out}));
+        {"/bin/sh", "-c",
+         "while read -r l; do case $l in SigBlk:*|SigIgn:*) s=\"$s$l\n\";; esac; done "
+         "</proc/self/status; { echo \"$PWD\"; printf \"$s\"; "
+         "echo \"${DBUS_SESSION_BUS_ADDRESS-unset}\"; } > " +
+             out + ".tmp; mv " + out + ".tmp " + out}));
     fs::current_path(before);
     ::sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGPIPE, SIG_DFL);
-    for (int i = 0; i < 50 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 50 && !fs::exists(out); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::ifstream in(out);
     std::string cwd, ignored, blocked_line, bus;
     std::getline(in, cwd);
@@ -341,7 +353,8 @@ TEST(ProcessHygiene, ClosedStandardDescriptorsAreOpenedOnDevNull) {
         ::close(0);
         ::close(2);
         linux_host::Prepare_Process();
-        struct stat null {}, in {}, err {};
+        struct stat null {
+        }, in{}, err{};
         ::stat("/dev/null", &null);
         const bool ok = ::fstat(0, &in) == 0 && ::fstat(2, &err) == 0 && S_ISCHR(in.st_mode) &&
                         in.st_rdev == null.st_rdev && err.st_rdev == null.st_rdev;
@@ -357,7 +370,8 @@ TEST(ProcessHygiene, ClosedStandardDescriptorsAreOpenedOnDevNull) {
     ::close(to_parent[1]);
     char answer[2] = {0, 0};
     std::size_t got = 0;
-    for (ssize_t n = 0; got < 2 && (n = ::read(to_parent[0], answer + got, 2 - got)) > 0;) got += static_cast<std::size_t>(n);
+    for (ssize_t n = 0; got < 2 && (n = ::read(to_parent[0], answer + got, 2 - got)) > 0;)
+        got += static_cast<std::size_t>(n);
     EXPECT_EQ(answer[0], 'y');
     EXPECT_EQ(answer[1], 'w');
     int status = 0;
@@ -409,7 +423,8 @@ Watched_Run Run_Watched(int deadline_ms, bool disarm) {
     ::waitpid(child, &run.status, 0);
     char buffer[16];
     ssize_t n;
-    while ((n = ::read(report[0], buffer, sizeof buffer)) > 0) run.reported.append(buffer, static_cast<std::size_t>(n));
+    while ((n = ::read(report[0], buffer, sizeof buffer)) > 0)
+        run.reported.append(buffer, static_cast<std::size_t>(n));
     ::close(report[0]);
     ::close(silent[0]);
     ::close(silent[1]);

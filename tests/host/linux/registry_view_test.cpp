@@ -14,8 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Registry_Text(const std::string& arch, const std::string& software_path) {
-    return "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=" + arch +
-           "\n\n[" + software_path + "\\\\Halvex\\\\{5E2A7B31-94C6-4D0F-B8E3-2A61C7D9F054}] 1700000000\n"
+    return "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=" + arch + "\n\n[" +
+           software_path +
+           "\\\\Halvex\\\\{5E2A7B31-94C6-4D0F-B8E3-2A61C7D9F054}] 1700000000\n"
            "#time=1d9a1b2c3d4e5f6\n\"PRODUCTNAME\"=\"Halvex Web Guard\"\n\"PRODUCTVERSION\"=\"16.0.2\"\n";
 }
 

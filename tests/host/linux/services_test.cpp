@@ -15,10 +15,22 @@ TEST(LocaleId, MapsThePosixLocaleOfCharacterHandling) {
         const char* locale;
         std::int32_t id;
     } cases[] = {
-        {"ja_JP.UTF-8", 1041}, {"ja_JP.eucJP", 1041}, {"zh_TW.UTF-8", 1028}, {"zh_CN.GB18030", 2052},
-        {"zh_HK.UTF-8", 3076}, {"en_US.UTF-8", 1033}, {"de_DE@euro", 1031}, {"C", 1033},
-        {"POSIX", 1033},       {"C.UTF-8", 1033},     {"", 1033},           {"xx_YY", 1033},
-        {"ja", 1041},          {"fr_ZZ.UTF-8", 1036}, {"pt_BR", 1046},      {"zh_SG.UTF-8", 4100},
+        {"ja_JP.UTF-8", 1041},
+        {"ja_JP.eucJP", 1041},
+        {"zh_TW.UTF-8", 1028},
+        {"zh_CN.GB18030", 2052},
+        {"zh_HK.UTF-8", 3076},
+        {"en_US.UTF-8", 1033},
+        {"de_DE@euro", 1031},
+        {"C", 1033},
+        {"POSIX", 1033},
+        {"C.UTF-8", 1033},
+        {"", 1033},
+        {"xx_YY", 1033},
+        {"ja", 1041},
+        {"fr_ZZ.UTF-8", 1036},
+        {"pt_BR", 1046},
+        {"zh_SG.UTF-8", 4100},
     };
     for (const Case& c : cases) EXPECT_EQ(Locale_Id_For(c.locale), c.id) << c.locale;
 }
@@ -46,11 +58,11 @@ TEST(CommandLine, SplitsAsWindowsProgramsDo) {
         {"\"a b\" c", {"a b", "c"}},
         {"a\"b c\"d", {"ab cd"}},
         {"\"\"", {""}},
-        {"a\\\\\\\"b", {"a\\\"b"}},       // 3 backslashes and a mark: one backslash, a literal mark
-        {"a\\\\\"b c\"", {"a\\b c"}},     // 2 backslashes and a mark: one backslash, quoting
-        {"a\\b\\\\c", {"a\\b\\\\c"}},     // backslashes not before a mark are literal
-        {"\"a\"\"b\"", {"a\"b"}},         // "" inside quotes is a literal mark
-        {"\"open", {"open"}},             // an unclosed quote runs to the end
+        {"a\\\\\\\"b", {"a\\\"b"}},    // 3 backslashes and a mark: one backslash, a literal mark
+        {"a\\\\\"b c\"", {"a\\b c"}},  // 2 backslashes and a mark: one backslash, quoting
+        {"a\\b\\\\c", {"a\\b\\\\c"}},  // backslashes not before a mark are literal
+        {"\"a\"\"b\"", {"a\"b"}},      // "" inside quotes is a literal mark
+        {"\"open", {"open"}},          // an unclosed quote runs to the end
         {"", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(linux_host::Split_Command_Line(c.line), c.args) << c.line;

@@ -29,7 +29,8 @@ int Listen(const std::string& path, bool abstract) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path + (abstract ? 1 : 0), path.data(), path.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + (abstract ? 1 : 0) + path.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + (abstract ? 1 : 0) +
+                                               path.size());
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 4) != 0) {
         ::close(fd);
         return -1;
@@ -44,7 +45,10 @@ std::string Joined(std::initializer_list<std::string> parts) {
 }
 
 void Set(const char* name, const char* value) {
-    if (value == nullptr) ::unsetenv(name); else ::setenv(name, value, 1);
+    if (value == nullptr)
+        ::unsetenv(name);
+    else
+        ::setenv(name, value, 1);
 }
 
 TEST(WaylandChoice, FollowsSdlsReadingOfTheDriverListAndTheDisplays) {
@@ -66,7 +70,7 @@ TEST(WaylandChoice, FollowsSdlsReadingOfTheDriverListAndTheDisplays) {
         const char* display;  // "up", "down", "empty", nullptr: unset
         const char* wayland;  // WAYLAND_DISPLAY, nullptr: unset
         bool expected;
-        const char* others;   // what SDL is left with instead
+        const char* others;  // what SDL is left with instead
     } cases[] = {
         {nullptr, nullptr, "wayland-test", true, ""},
         {nullptr, "empty", "wayland-test", true, ""},
@@ -89,7 +93,7 @@ TEST(WaylandChoice, FollowsSdlsReadingOfTheDriverListAndTheDisplays) {
         SCOPED_TRACE(Joined({c.driver ? c.driver : "(unset)", " / ", c.display ? c.display : "(unset)", " / ",
                              c.wayland ? c.wayland : "(unset)"}));
         Set("SDL_VIDEODRIVER", c.driver);
-        const std::string display = c.display == nullptr            ? ""
+        const std::string display = c.display == nullptr               ? ""
                                     : std::string(c.display) == "up"   ? x_up
                                     : std::string(c.display) == "down" ? x_down
                                                                        : "";
@@ -101,7 +105,8 @@ TEST(WaylandChoice, FollowsSdlsReadingOfTheDriverListAndTheDisplays) {
         EXPECT_EQ(linux_host::Wayland_Expected(others), c.expected);
         EXPECT_EQ(others, c.others);
     }
-    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) ::unsetenv(name);
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+        ::unsetenv(name);
     ::close(x_server);
     ::close(compositor);
     fs::remove_all(runtime);
@@ -119,7 +124,7 @@ TEST(WaylandChoice, TheDriverListIsReadOnceAsSdlReadsIt) {
         {"x11", std::vector<std::string>{"x11"}},
         {"Wayland,X11", std::vector<std::string>{"wayland", "x11"}},
         {",,OffScreen,,dummy,", std::vector<std::string>{"offscreen", "dummy"}},
-        {",", std::vector<std::string>{}},  // set, yet naming nothing: SDL opens no driver
+        {",", std::vector<std::string>{}},           // set, yet naming nothing: SDL opens no driver
         {" x11", std::vector<std::string>{" x11"}},  // SDL trims nothing
     };
     for (const Case& c : cases) {

@@ -59,9 +59,9 @@ int main(int argc, char** argv) {
         std::int32_t probe_type = 0;
         std::uint8_t probe_byte = 0;
         std::uint32_t probe_size = 0;
-        const std::int32_t probe =
-            system.RegEnumValueA(key, static_cast<std::uint32_t>(index), empty_name,
-                                 &name_capacity, &probe_type, &probe_byte, &probe_size);
+        const std::int32_t probe = system.RegEnumValueA(key, static_cast<std::uint32_t>(index), empty_name,
+                                                        &name_capacity, &probe_type, &probe_byte,
+                                                        &probe_size);
         std::printf("%d probe=%d size=%u", index, probe, probe_size);
         if (probe == host::kErrorNoMoreItems) {
             std::printf("\n");
@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
         std::string text;
         const bool read = Module1::Enum_Reg_Value(system, key, index, name, data, type, text);
         std::printf(" read=%d name=%s type=%d data=%s text=%s\n", read ? 1 : 0,
-                    Hex(name.data(), name.size()).c_str(), type,
-                    Hex(data.data(), data.size()).c_str(), Hex(text.data(), text.size()).c_str());
+                    Hex(name.data(), name.size()).c_str(), type, Hex(data.data(), data.size()).c_str(),
+                    Hex(text.data(), text.size()).c_str());
     }
     std::printf("close %d\n", system.RegCloseKey(key));
     return 0;

@@ -78,12 +78,12 @@ TEST(WineRegistryParseTest, DecodesEscapesAndConvertsToWindows1252) {
         {R"(\n\r\t\a\b\e\f\v)", "\n\r\t\a\b\x1b\f\v"},
         {R"(1\0x\0123\101)", "1\0x\n3A"s},
         {R"(Caf\xe9)", "Caf\xe9"},
-        {R"(\x00e9x)", "\xe9x"},       // four digits when a hex letter follows
+        {R"(\x00e9x)", "\xe9x"},  // four digits when a hex letter follows
         {R"(\x20ac \x201c\x201d)", "\x80 \x93\x94"},
         {R"(\x81\x80\x9f\x100\x3a9)", "\x81????"},
-        {R"(\xd83d\xde00)", "??"},     // a surrogate pair: one '?' each
+        {R"(\xd83d\xde00)", "??"},                     // a surrogate pair: one '?' each
         {"Caf\xc3\xa9 \xe2\x82\xac", "Caf\xe9 \x80"},  // UTF-8 in the file
-        {"Caf\xe9", "Caf\xe9"},        // a byte that is not UTF-8 stands for itself
+        {"Caf\xe9", "Caf\xe9"},                        // a byte that is not UTF-8 stands for itself
         {R"(\q\x)", "qx"},
     };
     for (const auto& [escaped, ansi] : cases) {
@@ -112,8 +112,7 @@ TEST(WineRegistryParseTest, KeysCompareWithoutCaseAndParentsExist) {
         "\"PRODUCTNAME\"=\"Halvex Web Guard\"\n"
         "[Software\\\\Odd\\[1\\]] 1700000000\n"
         "\"v\"=\"1\"\n");
-    const auto* values =
-        registry.values_of("SOFTWARE\\HALVEX\\{5e2a7b31-94c6-4d0f-b8e3-2a61c7d9f054}");
+    const auto* values = registry.values_of("SOFTWARE\\HALVEX\\{5e2a7b31-94c6-4d0f-b8e3-2a61c7d9f054}");
     ASSERT_NE(values, nullptr);
     ASSERT_EQ(values->size(), 1u);
     EXPECT_EQ(values->front().name, "PRODUCTNAME");
@@ -124,8 +123,8 @@ TEST(WineRegistryParseTest, KeysCompareWithoutCaseAndParentsExist) {
 }
 
 TEST(WineRegistryParseTest, RepeatedValueNameReplacesInPlace) {
-    const WineRegistry registry =
-        WineRegistry::parse(kHeader + "[T]\n\"a\"=\"1\"\n\"b\"=\"2\"\n[U]\n[t]\n\"A\"=dword:00000003\n");
+    const WineRegistry registry = WineRegistry::parse(
+        kHeader + "[T]\n\"a\"=\"1\"\n\"b\"=\"2\"\n[U]\n[t]\n\"A\"=dword:00000003\n");
     const auto* values = registry.values_of("T");
     ASSERT_NE(values, nullptr);
     ASSERT_EQ(values->size(), 2u);
@@ -164,7 +163,7 @@ TEST(WineRegistryParseTest, SkipsMalformedLinesAndKeepsTheRest) {
 
 TEST(WineRegistryParseTest, NeedsTheHeader) {
     for (const std::string& text : {"[T]\n\"a\"=\"1\"\n"s, "WINE REGISTRY Version 1\n[T]\n\"a\"=\"1\"\n"s,
-                                     ""s, "WINE REGISTRY Version 2x\n[T]\n"s}) {
+                                    ""s, "WINE REGISTRY Version 2x\n[T]\n"s}) {
         EXPECT_EQ(WineRegistry::parse(text).values_of("T"), nullptr) << text;
     }
     EXPECT_NE(WineRegistry::parse("WINE REGISTRY Version 2\r\n[T]\r\n").values_of("T"), nullptr);
@@ -255,7 +254,8 @@ TEST(WineRegistryLazyTest, ContinuedLineIsNoKeyLine) {
     ASSERT_NE(registry.values_of("Kept"), nullptr);
     ASSERT_EQ(registry.values_of("Kept")->size(), 2u);
     EXPECT_EQ(registry.values_of("Kept")->front().name, "y");
-    EXPECT_EQ(registry.values_of("Kept")->back().data, B("ends in \\\0"s));  // what follows the string is left
+    EXPECT_EQ(registry.values_of("Kept")->back().data,
+              B("ends in \\\0"s));  // what follows the string is left
     EXPECT_NE(registry.values_of("AlsoKept"), nullptr);
 }
 
@@ -267,8 +267,8 @@ TEST(WineRegistryLazyTest, ArchLineCountsOutsideKeysOnly) {
 }
 
 TEST(WineRegistryLazyTest, OpeningAKeyTwice) {
-    WineRegistry registry =
-        WineRegistry::parse(kHeader + "[Software\\\\T]\n\"a\"=\"1\"\n\"b\"=dword:00000002\n");
+    WineRegistry registry = WineRegistry::parse(kHeader +
+                                                "[Software\\\\T]\n\"a\"=\"1\"\n\"b\"=dword:00000002\n");
     host::RegKey first = 0;
     host::RegKey second = 0;
     ASSERT_EQ(registry.open(host::kHkeyLocalMachine, "Software\\T", &first), 0);
@@ -327,9 +327,10 @@ TEST(WineRegistryLazyTest, ValuesOfBeforeAndAfterOpen) {
 }
 
 TEST(WineRegistryLazyTest, ParentKeysExistOnlyAtWholeComponents) {
-    WineRegistry registry =
-        WineRegistry::parse(kHeader + "[Software\\\\Halvex\\\\Suite\\\\Inner] 1\n\"v\"=\"1\"\n");
-    for (const char* parent : {"Software", "software\\halvex", "Software\\Halvex\\Suite", "\\Software\\\\Halvex\\"}) {
+    WineRegistry registry = WineRegistry::parse(kHeader +
+                                                "[Software\\\\Halvex\\\\Suite\\\\Inner] 1\n\"v\"=\"1\"\n");
+    for (const char* parent :
+         {"Software", "software\\halvex", "Software\\Halvex\\Suite", "\\Software\\\\Halvex\\"}) {
         const auto* values = registry.values_of(parent);
         ASSERT_NE(values, nullptr) << parent;
         EXPECT_TRUE(values->empty()) << parent;
@@ -355,12 +356,11 @@ TEST(WineRegistryLazyTest, ParentKeysExistOnlyAtWholeComponents) {
 
 // Key paths written with escapes name the same key as plain ones.
 TEST(WineRegistryLazyTest, EscapedKeyPathsMatchPlainOnes) {
-    const WineRegistry registry = WineRegistry::parse(
-        kHeader +
-        "[Software\\\\Esc\\x41pe] 1\n\"a\"=\"1\"\n"
-        "[software\\\\escape] 1\n\"b\"=\"2\"\n"
-        "[Software\\x5cSlash\\\\Caf\\xe9] 1\n\"c\"=\"3\"\n"
-        "[Software\\\\Caf\xc3\xa9] 1\n\"d\"=\"4\"\n");
+    const WineRegistry registry = WineRegistry::parse(kHeader +
+                                                      "[Software\\\\Esc\\x41pe] 1\n\"a\"=\"1\"\n"
+                                                      "[software\\\\escape] 1\n\"b\"=\"2\"\n"
+                                                      "[Software\\x5cSlash\\\\Caf\\xe9] 1\n\"c\"=\"3\"\n"
+                                                      "[Software\\\\Caf\xc3\xa9] 1\n\"d\"=\"4\"\n");
     const auto* escaped = registry.values_of("SOFTWARE\\ESCAPE");
     ASSERT_NE(escaped, nullptr);
     ASSERT_EQ(escaped->size(), 2u);
@@ -439,13 +439,17 @@ TEST(WineRegistryFileTest, LoadsAFile) {
 // The Windows contract of the three calls.
 class WineRegistryCallsTest : public ::testing::Test {
 protected:
-    WineRegistry registry = WineRegistry::parse(
-        kHeader + "[Software\\\\Test] 1\n"
-                  "\"first\"=\"abc\"\n"
-                  "\"" + std::string(255, 'n') + "\"=dword:00000001\n"
-                  "\"" + std::string(256, 'N') + "\"=hex:07\n"
-                  "@=\"\"\n"
-                  "\"nonul\"=hex(1):41,00\n");
+    WineRegistry registry = WineRegistry::parse(kHeader +
+                                                "[Software\\\\Test] 1\n"
+                                                "\"first\"=\"abc\"\n"
+                                                "\"" +
+                                                std::string(255, 'n') +
+                                                "\"=dword:00000001\n"
+                                                "\"" +
+                                                std::string(256, 'N') +
+                                                "\"=hex:07\n"
+                                                "@=\"\"\n"
+                                                "\"nonul\"=hex(1):41,00\n");
 
     host::RegKey open_test_key() {
         host::RegKey key = 0;

@@ -61,8 +61,8 @@ TEST(EmbeddedArt, SingleSizePicturesHaveNo2xTwin) {
 }
 
 TEST(EmbeddedArt, WindowIconComesIn16_32_48And256) {
-    for (const art::Art& icon : {art::kWindowIcon16, art::kWindowIcon, art::kWindowIcon48,
-                                 art::kWindowIcon256})
+    for (const art::Art& icon :
+         {art::kWindowIcon16, art::kWindowIcon, art::kWindowIcon48, art::kWindowIcon256})
         EXPECT_EQ(embedded_size(icon.name), (Size{icon.width, icon.width})) << icon.name;
     EXPECT_EQ(art::kWindowIcon16.width, 16);
     EXPECT_EQ(art::kWindowIcon.width, 32);

@@ -144,8 +144,7 @@ protected:
         host::RegKey key = 0;
         EXPECT_EQ(system.RegOpenKeyA(host::kHkeyLocalMachine, kKey, &key), 0);
         Outputs out;
-        out.result = Module1::Enum_Reg_Value(system, key, index, out.name, out.data, out.type,
-                                             out.text);
+        out.result = Module1::Enum_Reg_Value(system, key, index, out.name, out.data, out.type, out.text);
         return out;
     }
 

@@ -65,7 +65,10 @@ TEST(HWG2009DetectionTest, NeedsBothValuesAndStopsRightAfterThePair) {
         {"neither", {kOther}, false, 1},
         {"name stored as expand string", {Str("PRODUCTNAME", "Halvex Web Guard", 2), kVersion}, true, 1},
         {"name built from a reference", {Str("PRODUCTNAME", "Halvex Web %HWG_GUARD%"), kVersion}, true, 1},
-        {"name stored as a list", {Str("PRODUCTNAME", std::string("Halvex Web Guard") + '\0', 7), kVersion}, false, 2},
+        {"name stored as a list",
+         {Str("PRODUCTNAME", std::string("Halvex Web Guard") + '\0', 7), kVersion},
+         false,
+         2},
         {"value with no data between", {kName, {"Empty", 1, {}}, kVersion}, true, 2},
         {"255-character name first", {Str(std::string(255, 'x'), "1"), kName, kVersion}, true, 2},
         {"256-character name first", {Str(std::string(256, 'x'), "1"), kName, kVersion}, false, 0},
@@ -76,13 +79,12 @@ TEST(HWG2009DetectionTest, NeedsBothValuesAndStopsRightAfterThePair) {
 
 TEST(HWG2009DetectionTest, TestsTheFirstTwoCharactersOfTheVersion) {
     const std::vector<std::pair<std::string, bool>> versions = {
-        {"16", true}, {"160", true}, {"16.1", true}, {"1.6", false},
-        {"17.0", false}, {"6", false}, {"1", false}, {"", false}, {" 16", false},
+        {"16", true}, {"160", true}, {"16.1", true}, {"1.6", false}, {"17.0", false},
+        {"6", false}, {"1", false},  {"", false},    {" 16", false},
     };
     for (const auto& [version, expected] : versions) {
         Check_Walk(k2009Key, HWG2009_Detection,
-                   {version.c_str(), {kName, Str("PRODUCTVERSION", version)}, expected,
-                    expected ? 1u : 2u});
+                   {version.c_str(), {kName, Str("PRODUCTVERSION", version)}, expected, expected ? 1u : 2u});
     }
     Check_Walk(k2009Key, HWG2009_Detection,
                {"version as a number", {kName, Dword("PRODUCTVERSION", 16)}, false, 2});
@@ -91,8 +93,7 @@ TEST(HWG2009DetectionTest, TestsTheFirstTwoCharactersOfTheVersion) {
 TEST(HWG2009DetectionTest, ProductNameMustMatchExactly) {
     for (const char* product : {"halvex web guard", "HALVEX WEB GUARD", "Halvex Web Guard ",
                                 " Halvex Web Guard", "Halvex Web Guard 2009", "Halvex Web"}) {
-        Check_Walk(k2009Key, HWG2009_Detection,
-                   {product, {Str("PRODUCTNAME", product), kVersion}, false, 2});
+        Check_Walk(k2009Key, HWG2009_Detection, {product, {Str("PRODUCTNAME", product), kVersion}, false, 2});
     }
 }
 
@@ -172,8 +173,7 @@ TEST(InstalledSuiteGateTest, StaysHiddenOnlyFor2009Without2008) {
             system.add_value(k2009Key, kName);
             system.add_value(k2009Key, kVersion);
         }
-        EXPECT_EQ(Installed_Suite_Gate(system), c.hidden ? Gate_Decision::Stay_Hidden
-                                                         : Gate_Decision::Show);
+        EXPECT_EQ(Installed_Suite_Gate(system), c.hidden ? Gate_Decision::Stay_Hidden : Gate_Decision::Show);
         const auto opens = system.calls_of(RegCall::Kind::Open);
         ASSERT_EQ(opens.size(), c.keys_opened);
         EXPECT_EQ(opens[0].key_path, k2008Key);

@@ -23,10 +23,10 @@ constexpr std::uint32_t kBack = 0xFFC04000u;  // the form's back colour
 // transparent.
 void Decode_Test_Art(host::FormState& form) {
     for (const host::PictureRef& p : form.embedded_pictures()) {
-        const std::uint32_t colour = p->source == std::string("background") ? kPoster
+        const std::uint32_t colour = p->source == std::string("background")           ? kPoster
                                      : p->source == std::string("download_highlight") ? kHighlight
                                      : p->source == std::string("exit")               ? kExit
-                                                                                        : kButton;
+                                                                                      : kButton;
         p->argb.assign(static_cast<std::size_t>(p->width) * p->height, colour);
         if (p->source == std::string("download_normal"))
             for (int y = 0; y < p->height; ++y)
@@ -156,14 +156,28 @@ TEST(CompositionAtTheRealClientSize, BackColourAndEveryControlWhereTheyShow) {
         int width, height;
         std::vector<Probe> probes;
     } cases[] = {
-        {"taller", 740, 500,
-         {{739, 356, kPoster}, {200, 357, kBack}, {0, 357, kBack}, {0, 408, kBack}, {0, 409, kExit},
-          {108, 464, kExit}, {109, 430, kBack}, {50, 465, kBack}, {739, 499, kBack}, {600, 320, kButton}}},
-        {"wider", 900, 357,
-         {{739, 10, kPoster}, {740, 10, kBack}, {899, 356, kBack}, {600, 320, kButton}}},
-        {"taller and wider", 800, 420,
+        {"taller",
+         740,
+         500,
+         {{739, 356, kPoster},
+          {200, 357, kBack},
+          {0, 357, kBack},
+          {0, 408, kBack},
+          {0, 409, kExit},
+          {108, 464, kExit},
+          {109, 430, kBack},
+          {50, 465, kBack},
+          {739, 499, kBack},
+          {600, 320, kButton}}},
+        {"wider", 900, 357, {{739, 10, kPoster}, {740, 10, kBack}, {899, 356, kBack}, {600, 320, kButton}}},
+        {"taller and wider",
+         800,
+         420,
          {{740, 0, kBack}, {799, 419, kBack}, {50, 419, kExit}, {0, 409, kExit}, {150, 419, kBack}}},
-        {"exit button cut by the bottom edge", 740, 410, {{0, 409, kExit}, {108, 409, kExit}, {200, 409, kBack}}},
+        {"exit button cut by the bottom edge",
+         740,
+         410,
+         {{0, 409, kExit}, {108, 409, kExit}, {200, 409, kBack}}},
         {"smaller", 600, 300, {{0, 0, kPoster}, {599, 299, kPoster}}},
     };
     for (const Case& c : cases) {

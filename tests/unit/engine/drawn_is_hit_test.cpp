@@ -74,17 +74,19 @@ TEST_P(DrawnIsHit, EveryControlReactsOnItsDrawnEdgesAndNotOneBeyond) {
             int x, y;
             bool inside;
         } edges[] = {
-            {b.left, b.top, true},       {b.right, b.top, true},      {b.left, b.bottom, true},
-            {b.right, b.bottom, true},   {b.left, mid_y, true},       {b.right, mid_y, true},
-            {mid_x, b.top, true},        {mid_x, b.bottom, true},     {b.left - 1, mid_y, false},
-            {b.right + 1, mid_y, false}, {mid_x, b.top - 1, false},   {mid_x, b.bottom + 1, false},
+            {b.left, b.top, true},          {b.right, b.top, true},
+            {b.left, b.bottom, true},       {b.right, b.bottom, true},
+            {b.left, mid_y, true},          {b.right, mid_y, true},
+            {mid_x, b.top, true},           {mid_x, b.bottom, true},
+            {b.left - 1, mid_y, false},     {b.right + 1, mid_y, false},
+            {mid_x, b.top - 1, false},      {mid_x, b.bottom + 1, false},
             {b.left - 1, b.top - 1, false}, {b.right + 1, b.bottom + 1, false},
         };
         for (const auto& e : edges) {
             const host::Control* hit = router.control_at(e.x, e.y);
-            EXPECT_EQ(hit == &control, e.inside) << "pixel (" << e.x << ", " << e.y << ") is "
-                                                 << (e.inside ? "drawn" : "not drawn") << ", hit "
-                                                 << (hit ? hit->name() : "nothing");
+            EXPECT_EQ(hit == &control, e.inside)
+                << "pixel (" << e.x << ", " << e.y << ") is " << (e.inside ? "drawn" : "not drawn")
+                << ", hit " << (hit ? hit->name() : "nothing");
         }
     }
 }

@@ -43,13 +43,12 @@ TEST_P(EngineCycle, LoadDecidesThenTheWindowOpensPresentsAndGoes) {
     EXPECT_EQ(toolkit.destroyed, c.shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, EngineCycle,
-    ::testing::Values(CycleCase{"shown", false, false, false, true, 0},
-                      CycleCase{"closed_while_loading", true, false, false, false, 0},
-                      CycleCase{"ended_while_loading", false, true, false, false, 0},
-                      CycleCase{"window_cannot_open", false, false, true, false, 1}),
-    [](const auto& case_info) { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, EngineCycle,
+                         ::testing::Values(CycleCase{"shown", false, false, false, true, 0},
+                                           CycleCase{"closed_while_loading", true, false, false, false, 0},
+                                           CycleCase{"ended_while_loading", false, true, false, false, 0},
+                                           CycleCase{"window_cannot_open", false, false, true, false, 1}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(EngineShow, WindowOpensAtTheFormsPlaceWithTheClientAreaInPixels) {
     fakes::FakeToolkit toolkit(launcher::Form1_Description());
@@ -120,13 +119,13 @@ TEST_P(EngineFirstFrameArt, OnlyArtInViewIsDecodedBeforeTheFirstFrame) {
     EXPECT_TRUE(toolkit.reports.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, EngineFirstFrameArt,
-    ::testing::Values(FirstFrameArtCase{"described_size", std::nullopt, false},
-                      // 6130 twips down: the exit button starts at row 409.
-                      FirstFrameArtCase{"opened_taller", std::pair{740, 420}, true},
-                      FirstFrameArtCase{"opened_just_short_of_it", std::pair{740, 409}, false}),
-    [](const auto& case_info) { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, EngineFirstFrameArt,
+                         ::testing::Values(FirstFrameArtCase{"described_size", std::nullopt, false},
+                                           // 6130 twips down: the exit button starts at row 409.
+                                           FirstFrameArtCase{"opened_taller", std::pair{740, 420}, true},
+                                           FirstFrameArtCase{"opened_just_short_of_it", std::pair{740, 409},
+                                                             false}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(EngineShow, AFrameThatDoesNotFitInMemoryEndsTheRunWithOneLine) {
     fakes::FakeToolkit toolkit(launcher::Form1_Description());
@@ -177,7 +176,7 @@ TEST(EngineBinding, ReorderedDescriptionKeepsEachHandlerOnItsControl) {
     host::Router router(toolkit.form(), handlers);
     toolkit.form().control("Image3").set_Visible(false);
     toolkit.form().control("Image4").set_Visible(false);
-    router.pointer_moved(520, 320, 0, 0);                 // Image1
+    router.pointer_moved(520, 320, 0, 0);                  // Image1
     router.button_pressed(host::kLeftButton, 15, 340, 0);  // the check box
     router.button_released(host::kLeftButton, 15, 340, 0);
     EXPECT_EQ(events.log, (Log{"Image1_MouseMove b0", "Check1_Click value 1"}));
@@ -274,7 +273,8 @@ TEST(EngineDensity, WindowAndArtFollowTheScreensDensity) {
         SCOPED_TRACE(c.what);
         fakes::FakeToolkit toolkit(launcher::Form1_Description(), c.twips_per_pixel);
         if (!c.has_2x_art)
-            for (const char* name : {"background_2x", "download_normal_2x", "download_highlight_2x", "exit_2x"})
+            for (const char* name :
+                 {"background_2x", "download_normal_2x", "download_highlight_2x", "exit_2x"})
                 toolkit.decoded_sizes[name] = {1, 1};  // not the art it claims to be
         host::FormHandlers handlers(toolkit.form().description());
         handlers.Load = [&] {
@@ -324,8 +324,9 @@ TEST(EngineDensity, SharpSiblingOfAFileIsTakenAt2x) {
     const host::PictureRef plain = toolkit.engine().Load_Picture("\\Lumar\\Btn11.jpg");
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->scale, 1);
-    EXPECT_EQ(toolkit.loaded_paths,
-              (std::vector<std::string>{"\\Lumar\\Clk11_2x.jpg", "\\Lumar\\Btn11_2x.jpg", "\\Lumar\\Btn11.jpg"}));
+    EXPECT_EQ(
+        toolkit.loaded_paths,
+        (std::vector<std::string>{"\\Lumar\\Clk11_2x.jpg", "\\Lumar\\Btn11_2x.jpg", "\\Lumar\\Btn11.jpg"}));
 }
 
 // A picture file is decoded once while it stays the same, and again once it
@@ -360,8 +361,10 @@ TEST(EnginePictures, AFileIsDecodedOnceUntilItChanges) {
     std::map<std::string, host::PictureRef> last;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        if (step.identity) toolkit.file_identities[step.path] = step.identity;
-        else toolkit.file_identities.erase(step.path);
+        if (step.identity)
+            toolkit.file_identities[step.path] = step.identity;
+        else
+            toolkit.file_identities.erase(step.path);
         const host::PictureRef kept = toolkit.picture_files[step.path];
         if (!step.present) toolkit.picture_files.erase(step.path);
         toolkit.loaded_paths.clear();

@@ -26,27 +26,47 @@ Bytes be32(std::uint32_t v) {
 // SOI, an APP0 segment, DQT-like filler, then a frame header of the marker given.
 Bytes jpeg(unsigned width, unsigned height, unsigned char sof = 0xC0) {
     return cat({{0xFF, 0xD8},
-                {0xFF, 0xE0}, be16(16), Bytes(14, 'j'),
-                {0xFF, 0xFF, 0xDB}, be16(4), {0, 0},  // fill byte before the marker
-                {0xFF, sof}, be16(11), {8}, be16(height), be16(width), {1, 1, 0x11, 0},
-                {0xFF, 0xDA}, be16(8), Bytes(6, 0), {0xFF, 0xD9}});
+                {0xFF, 0xE0},
+                be16(16),
+                Bytes(14, 'j'),
+                {0xFF, 0xFF, 0xDB},
+                be16(4),
+                {0, 0},  // fill byte before the marker
+                {0xFF, sof},
+                be16(11),
+                {8},
+                be16(height),
+                be16(width),
+                {1, 1, 0x11, 0},
+                {0xFF, 0xDA},
+                be16(8),
+                Bytes(6, 0),
+                {0xFF, 0xD9}});
 }
 
 Bytes gif_frame(unsigned left, unsigned top, unsigned width, unsigned height) {
-    return cat({{0x2C}, le16(left), le16(top), le16(width), le16(height), {0x00},
-                {0x02, 0x02, 0x4C, 0x01, 0x00}});
+    return cat(
+        {{0x2C}, le16(left), le16(top), le16(width), le16(height), {0x00}, {0x02, 0x02, 0x4C, 0x01, 0x00}});
 }
 Bytes gif(unsigned width, unsigned height, std::initializer_list<Bytes> frames) {
-    Bytes all = cat({{'G', 'I', 'F', '8', '9', 'a'}, le16(width), le16(height), {0x80, 0, 0},
-                     Bytes(6, 0),  // two-entry global colour table
+    Bytes all = cat({{'G', 'I', 'F', '8', '9', 'a'},
+                     le16(width),
+                     le16(height),
+                     {0x80, 0, 0},
+                     Bytes(6, 0),                                // two-entry global colour table
                      {0x21, 0xF9, 0x04, 0x01, 0, 0, 0, 0x00}});  // graphic control
     for (const Bytes& f : frames) all = cat({all, f});
     return cat({all, {0x3B}});
 }
 
 Bytes png(std::uint32_t width, std::uint32_t height) {
-    return cat({{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, be32(13), {'I', 'H', 'D', 'R'},
-                be32(width), be32(height), {8, 6, 0, 0, 0}, be32(0)});
+    return cat({{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'},
+                be32(13),
+                {'I', 'H', 'D', 'R'},
+                be32(width),
+                be32(height),
+                {8, 6, 0, 0, 0},
+                be32(0)});
 }
 
 struct SizeCase {
@@ -90,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"jpeg_segment_length_past_end", cut(jpeg(740, 357), 8), false, 0, 0},
         SizeCase{"jpeg_soi_only", {0xFF, 0xD8, 0xFF, 0xD9}, false, 0, 0},
         SizeCase{"gif_screen", gif(160, 34, {gif_frame(0, 0, 160, 34)}), true, 160, 34},
-        SizeCase{"gif_frame_past_screen", gif(10, 10, {gif_frame(0, 0, 10, 10), gif_frame(65000, 5, 500, 60000)}),
-                 true, 65500, 60005},
+        SizeCase{"gif_frame_past_screen",
+                 gif(10, 10, {gif_frame(0, 0, 10, 10), gif_frame(65000, 5, 500, 60000)}), true, 65500, 60005},
         SizeCase{"gif_without_image", gif(160, 34, {}), false, 0, 0},
         SizeCase{"gif_zero_frame", gif(160, 34, {gif_frame(0, 0, 0, 34)}), false, 0, 0},
         SizeCase{"gif_cut_after_first_frame", cut(gif(8, 8, {gif_frame(0, 0, 8, 8)}), 43), true, 8, 8},
@@ -131,9 +151,23 @@ TEST(PictureLimits, RefusesOversizeFilesAndPixelCounts) {
 // which start a segment; then whatever comes after the end of the image.
 // `before_scans` goes between the Huffman table and the first scan.
 Bytes progressive(std::size_t scans, const Bytes& after_end = {}, const Bytes& before_scans = {}) {
-    Bytes all = cat({{0xFF, 0xD8}, {0xFF, 0xC2}, be16(11), {8}, be16(4096), be16(4096), {1, 1, 0x11, 0},
-                     {0xFF, 0xC4}, be16(20), {0x10}, {1}, Bytes(15, 0), {0xE0}, before_scans});
-    const Bytes scan = cat({{0xFF, 0xDA}, be16(8), {1, 1, 0, 1, 63, 0},
+    Bytes all = cat({{0xFF, 0xD8},
+                     {0xFF, 0xC2},
+                     be16(11),
+                     {8},
+                     be16(4096),
+                     be16(4096),
+                     {1, 1, 0x11, 0},
+                     {0xFF, 0xC4},
+                     be16(20),
+                     {0x10},
+                     {1},
+                     Bytes(15, 0),
+                     {0xE0},
+                     before_scans});
+    const Bytes scan = cat({{0xFF, 0xDA},
+                            be16(8),
+                            {1, 1, 0, 1, 63, 0},
                             {0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD3, 0x56, 0xFF, 0xFF, 0xD4, 0x78}});
     for (std::size_t i = 0; i < scans; ++i) all = cat({all, scan});
     return cat({all, {0xFF, 0xD9}, after_end});
@@ -164,7 +198,8 @@ TEST(PictureLimits, CountsTheScansOfAJpegAndRefusesAScanBomb) {
         {"a zero byte before a single scan", progressive(1, {}, {0x00}), host::kJpegScansUnknown, false},
         {"a stuffed 0xFF 0x00 where a marker must be", progressive(1100, {}, {0xFF, 0x00}),
          host::kJpegScansUnknown, false},
-        {"a comment of length 0", progressive(1100, {}, {0xFF, 0xFE, 0x00, 0x00}), host::kJpegScansUnknown, false},
+        {"a comment of length 0", progressive(1100, {}, {0xFF, 0xFE, 0x00, 0x00}), host::kJpegScansUnknown,
+         false},
         {"a restart marker, then a byte", progressive(1100, {}, {0xFF, 0xD0, 0x7F}), host::kJpegScansUnknown,
          false},
         {"no JPEG", png(8, 8), 0, true},
@@ -188,11 +223,23 @@ TEST(PictureLimits, SaysWhichFormatTheHeaderIs) {
         // decoded as nothing else; bare text where a segment must start
         // leaves its scans uncounted, and the file is refused.
         {"a JPEG header before an SVG in a comment",
-         cat({{0xFF, 0xD8, 0xFF, 0xC0}, be16(11), {8}, be16(257), be16(257), {1, 1, 0x11, 0},
-              {0xFF, 0xFE}, be16(7), Bytes{'<', 's', 'v', 'g', '>'}}),
+         cat({{0xFF, 0xD8, 0xFF, 0xC0},
+              be16(11),
+              {8},
+              be16(257),
+              be16(257),
+              {1, 1, 0x11, 0},
+              {0xFF, 0xFE},
+              be16(7),
+              Bytes{'<', 's', 'v', 'g', '>'}}),
          host::PictureKind::Jpeg},
         {"a JPEG header before a bare SVG",
-         cat({{0xFF, 0xD8, 0xFF, 0xC0}, be16(11), {8}, be16(257), be16(257), {1, 1, 0x11, 0},
+         cat({{0xFF, 0xD8, 0xFF, 0xC0},
+              be16(11),
+              {8},
+              be16(257),
+              be16(257),
+              {1, 1, 0x11, 0},
               Bytes{'<', 's', 'v', 'g', '>'}}),
          host::PictureKind::None},
         {"over the pixel limit", jpeg(30000, 30000), host::PictureKind::None},

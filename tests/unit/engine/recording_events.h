@@ -12,9 +12,8 @@ struct RecordingEvents {
     host::FormState* form = nullptr;  // when set, Check1_Click records the box's value
 
     host::MouseHandler recorder(std::string what) {
-        return [this, what](const host::MouseArgs& a) {
-            log.push_back(what + " b" + std::to_string(a.Button));
-        };
+        return
+            [this, what](const host::MouseArgs& a) { log.push_back(what + " b" + std::to_string(a.Button)); };
     }
 
     host::FormHandlers Bind(const host::FormDescription& description) {
@@ -29,8 +28,7 @@ struct RecordingEvents {
         }
         handlers.on("Image11").Click = [this] { log.push_back("Image11_Click"); };
         handlers.on("Check1").Click = [this] {
-            log.push_back(form ? "Check1_Click value " +
-                                     std::to_string(form->control("Check1").Value())
+            log.push_back(form ? "Check1_Click value " + std::to_string(form->control("Check1").Value())
                                : "Check1_Click");
         };
         return handlers;

@@ -40,14 +40,14 @@ TEST_F(RoutingTest, MovesGoToTheVisibleControlUnderThePointerElseToTheForm) {
         const char* expected;  // nullptr: no handler at all
     } cases[] = {
         {520, 320, "Image1_MouseMove b0"},
-        {512, 312, "Image1_MouseMove b0"},   // top left pixel belongs to the control
-        {671, 345, "Image1_MouseMove b0"},   // bottom right pixel too
-        {672, 320, "Form_MouseMove b0"},     // one pixel right of it
-        {640, 40, "Image2_MouseMove b0"},    // the logo hot spot, nothing drawn
-        {200, 320, "Form_MouseMove b0"},     // Image4's place: hidden, so the form's
-        {360, 320, "Form_MouseMove b0"},     // Image3's place
-        {15, 340, nullptr},                  // the check box has no move handler
-        {30, 342, "Form_MouseMove b0"},      // the words beside the box are the poster's
+        {512, 312, "Image1_MouseMove b0"},  // top left pixel belongs to the control
+        {671, 345, "Image1_MouseMove b0"},  // bottom right pixel too
+        {672, 320, "Form_MouseMove b0"},    // one pixel right of it
+        {640, 40, "Image2_MouseMove b0"},   // the logo hot spot, nothing drawn
+        {200, 320, "Form_MouseMove b0"},    // Image4's place: hidden, so the form's
+        {360, 320, "Form_MouseMove b0"},    // Image3's place
+        {15, 340, nullptr},                 // the check box has no move handler
+        {30, 342, "Form_MouseMove b0"},     // the words beside the box are the poster's
     };
     for (const Case& c : cases) {
         events.log.clear();
@@ -92,10 +92,10 @@ TEST_F(RoutingTest, CaptureLastsWhileAnyButtonIsHeldSoNoReleaseStrays) {
 
 TEST_F(RoutingTest, ReleaseWhosePressTheWindowNeverSawReachesNobody) {
     // The press began outside the window; only its release arrives.
-    router.button_released(host::kLeftButton, 520, 320, 0);   // over Image1
-    router.button_released(host::kLeftButton, 15, 340, 0);    // over the box
+    router.button_released(host::kLeftButton, 520, 320, 0);  // over Image1
+    router.button_released(host::kLeftButton, 15, 340, 0);   // over the box
     router.button_pressed(host::kRightButton, 520, 320, 0);
-    router.button_released(host::kLeftButton, 520, 320, 0);   // not the button pressed
+    router.button_released(host::kLeftButton, 520, 320, 0);  // not the button pressed
     router.button_released(host::kRightButton, 520, 320, 0);
     EXPECT_EQ(events.log, (Log{"Image1_MouseDown b2", "Image1_MouseUp b2"}));
     EXPECT_EQ(toolkit.control("Check1").Value(), 0);
@@ -152,10 +152,9 @@ TEST(RoutingTallWindow, NothingReachesAClosedWindowNotEvenTheClickAfterAClosingR
 TEST_F(RoutingTest, CheckBoxClickChangesTheValueBeforeItsHandlerRuns) {
     click(15, 340);
     click(15, 340);
-    click(15, 340, host::kRightButton);  // only the left button toggles
-    fakes::Tap_Key(router, host::Key::Space);              // the box has the focus
-    EXPECT_EQ(events.log,
-              (Log{"Check1_Click value 1", "Check1_Click value 0", "Check1_Click value 1"}));
+    click(15, 340, host::kRightButton);        // only the left button toggles
+    fakes::Tap_Key(router, host::Key::Space);  // the box has the focus
+    EXPECT_EQ(events.log, (Log{"Check1_Click value 1", "Check1_Click value 0", "Check1_Click value 1"}));
     EXPECT_EQ(toolkit.control("Check1").Value(), 1);
 }
 
@@ -233,7 +232,8 @@ TEST(RoutingPressOffset, TheReleaseClicksWhereThePressedButtonWasOrIsSunk) {
         {"released below the client area, where it does not show", 410, 50, 409, 50, 420, nullptr},
         {"Download, its first pixel", 357, 512, 312, 512, 312, "Image1_Click"},
         {"logo hot spot, its first pixel", 357, 608, 24, 608, 24, "Image2_Click"},
-        {"Download, released on a pixel only the sunk button covers", 357, 520, 320, 672, 346, "Image1_Click"},
+        {"Download, released on a pixel only the sunk button covers", 357, 520, 320, 672, 346,
+         "Image1_Click"},
         {"Download, released one pixel beyond the sunk button", 357, 520, 320, 673, 346, nullptr},
         {"Download, released one pixel below the sunk button", 357, 520, 320, 672, 347, nullptr},
         {"exit button, released on the sunk art's new right column", 500, 50, 430, 109, 430, "Image11_Click"},
@@ -253,8 +253,12 @@ TEST(RoutingPressOffset, TheReleaseClicksWhereThePressedButtonWasOrIsSunk) {
                 control.set_Top(control.Top() + by);
             };
             host::ControlHandlers& bound = handlers.on(name);
-            bound.MouseDown = [sink](const host::MouseArgs& a) { if (a.Button == host::kLeftButton) sink(20); };
-            bound.MouseUp = [sink](const host::MouseArgs& a) { if (a.Button == host::kLeftButton) sink(-20); };
+            bound.MouseDown = [sink](const host::MouseArgs& a) {
+                if (a.Button == host::kLeftButton) sink(20);
+            };
+            bound.MouseUp = [sink](const host::MouseArgs& a) {
+                if (a.Button == host::kLeftButton) sink(-20);
+            };
             bound.Click = [&log, name] { log.push_back(std::string(name) + "_Click"); };
         }
         host::Router router(toolkit.form(), handlers);

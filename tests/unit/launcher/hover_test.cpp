@@ -51,8 +51,8 @@ protected:
 };
 
 struct Transition {
-    int from;  // the button lit before the move, 0 for none
-    int move;  // where the move is
+    int from;                        // the button lit before the move, 0 for none
+    int move;                        // where the move is
     std::vector<std::string> loads;  // Image11's files read by the move, in order
     std::string image1, image11;     // art after the move
 };
@@ -150,14 +150,14 @@ TEST_F(HoverTest, PressReleaseAndClickLeaveTheHoverStateAlone) {
 
 TEST_F(HoverTest, WhileAButtonIsHeldTheHighlightStaysOnThePressedButton) {
     host::Router& r = router();
-    r.pointer_moved(520, 320, 0, 0);                     // enter Image1
+    r.pointer_moved(520, 320, 0, 0);  // enter Image1
     r.button_pressed(host::kLeftButton, 520, 320, 0);
-    r.pointer_moved(100, 100, host::kLeftButton, 0);     // over the background
-    r.pointer_moved(640, 40, host::kLeftButton, 0);      // over Image2
+    r.pointer_moved(100, 100, host::kLeftButton, 0);  // over the background
+    r.pointer_moved(640, 40, host::kLeftButton, 0);   // over Image2
     EXPECT_EQ(form.Cur_Index, 1);
     EXPECT_EQ(Image1_Art(), "lit");
     r.button_released(host::kLeftButton, 640, 40, 0);
-    r.pointer_moved(641, 40, 0, 0);                      // follows the pointer again
+    r.pointer_moved(641, 40, 0, 0);  // follows the pointer again
     EXPECT_EQ(form.Cur_Index, 2);
     EXPECT_EQ(Image1_Art(), "normal");
     Expect_Invariant();

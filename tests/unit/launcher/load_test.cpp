@@ -45,13 +45,12 @@ TEST_P(LoadDecisions, DecideBeforeTheWindowIsShown) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LoadDecisions,
-    ::testing::Values(
-        LoadCase{"nothing_in_the_way", false, false, false, false, false, false, true, true},
-        LoadCase{"another_copy", true, true, true, false, true, false, false, false},
-        LoadCase{"marker_present", false, true, true, true, false, true, false, false},
-        LoadCase{"only_2009_installed", false, false, true, false, false, true, false, true},
-        LoadCase{"both_editions_installed", false, false, true, true, false, false, true, true},
-        LoadCase{"only_2008_installed", false, false, false, true, false, false, true, true}),
+    ::testing::Values(LoadCase{"nothing_in_the_way", false, false, false, false, false, false, true, true},
+                      LoadCase{"another_copy", true, true, true, false, true, false, false, false},
+                      LoadCase{"marker_present", false, true, true, true, false, true, false, false},
+                      LoadCase{"only_2009_installed", false, false, true, false, false, true, false, true},
+                      LoadCase{"both_editions_installed", false, false, true, true, false, false, true, true},
+                      LoadCase{"only_2008_installed", false, false, false, true, false, false, true, true}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 struct ScreenCase {

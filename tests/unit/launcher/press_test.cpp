@@ -77,19 +77,17 @@ TEST_P(ProductPage, FollowsTheLocaleCapturedAtStartUp) {
     system.lcid = 1041;  // a later change of the system's locale changes nothing
     form.Image1_MouseDown(With_Button(host::kLeftButton));
     form.Image1_MouseUp(With_Button(host::kLeftButton));
-    EXPECT_EQ(toolkit.commands,
-              (Commands{{std::string("explorer \"") + GetParam().address + "\"", 1}}));
+    EXPECT_EQ(toolkit.commands, (Commands{{std::string("explorer \"") + GetParam().address + "\"", 1}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ByLangId, ProductPage,
-    ::testing::Values(PageCase{1028, "http://www.halvex.com/tw/Halvex2009.asp"},
-                      PageCase{2052, "http://www.halvex.com/cn/Halvex2009.asp"},
-                      PageCase{1041, "http://www.halvex.com/jp/Halvex2009.asp"},
-                      PageCase{1033, "http://www.halvex.com/Halvex2009.asp"},
-                      PageCase{3076, "http://www.halvex.com/Halvex2009.asp"},
-                      PageCase{4100, "http://www.halvex.com/Halvex2009.asp"},
-                      PageCase{0, "http://www.halvex.com/Halvex2009.asp"}));
+INSTANTIATE_TEST_SUITE_P(ByLangId, ProductPage,
+                         ::testing::Values(PageCase{1028, "http://www.halvex.com/tw/Halvex2009.asp"},
+                                           PageCase{2052, "http://www.halvex.com/cn/Halvex2009.asp"},
+                                           PageCase{1041, "http://www.halvex.com/jp/Halvex2009.asp"},
+                                           PageCase{1033, "http://www.halvex.com/Halvex2009.asp"},
+                                           PageCase{3076, "http://www.halvex.com/Halvex2009.asp"},
+                                           PageCase{4100, "http://www.halvex.com/Halvex2009.asp"},
+                                           PageCase{0, "http://www.halvex.com/Halvex2009.asp"}));
 
 TEST_F(PressTest, LogoOpensTheHomePageWithoutATrailingSlash) {
     form.Image2_MouseDown(With_Button(host::kLeftButton));
@@ -99,7 +97,9 @@ TEST_F(PressTest, LogoOpensTheHomePageWithoutATrailingSlash) {
 
 TEST_F(PressTest, EveryAddressUsesTheOneHostName) {
     for (std::int32_t id : {1028, 2052, 1041, 1033})
-        EXPECT_EQ(launcher::Product_Page_Command(id).rfind(std::string("explorer \"http://") + launcher::kSiteHost + "/", 0), 0u);
+        EXPECT_EQ(launcher::Product_Page_Command(id).rfind(
+                      std::string("explorer \"http://") + launcher::kSiteHost + "/", 0),
+                  0u);
     EXPECT_EQ(launcher::Home_Page_Command(), std::string("explorer \"http://") + launcher::kSiteHost + "\"");
 }
 
