@@ -191,8 +191,8 @@ else
 fi
 
 # It loads on glibc 2.17 for aarch64 as the x86-64 program does on its own.
-if out=$(python3 "$repo/tests/linux/check_glibc_floor.py" "$ARM64_LAUNCHER" \
-             "$repo/tests/data/glibc-2.17/aarch64.symbols" 2>&1); then
+if out=$(python3 "$repo/glibc_floor/check.py" "$ARM64_LAUNCHER" \
+             "$repo/glibc_floor/glibc-2.17/aarch64.symbols" 2>&1); then
     echo "PASS glibc_2_17_floor"
 else
     echo "FAIL glibc_2_17_floor: $out"

@@ -7,9 +7,12 @@
 # - the picture decoders, Debian 12's own static libraries: libjpeg-turbo,
 #   libpng with zlib, giflib.
 #
-# All of it goes into one prefix per machine, THIRD_PARTY_PREFIX (default
-# build/third_party/<arch>), and is built again only when the sources, the
-# options or the compiler change (the key in <prefix>/third_party.key).
+# Which parts, of which versions, with which sums and licences:
+# third_party/parts.txt, the one list of them. All of it goes into one prefix
+# per machine, THIRD_PARTY_PREFIX, in the build folder (build/<preset> share
+# build/third_party/<arch>; any other build folder has <build>/third_party/<arch>),
+# and is built again only when the sources, the options or the compiler
+# change (the key in <prefix>/third_party.key).
 # A cross build (CMAKE_TOOLCHAIN_FILE) passes its toolchain file to SDL's
 # build and takes the decoders of the target's Debian architecture.
 #
@@ -19,14 +22,50 @@
 # triplet, e.g. x86_64-linux-gnu).
 include_guard(GLOBAL)
 
-set(THIRD_PARTY_SDL_VERSION 2.26.5 CACHE INTERNAL "")
-set(THIRD_PARTY_SDL_DEBIAN_VERSION 2.26.5+dfsg-1 CACHE INTERNAL "")
+# The parts, their versions, sums and licences: third_party/parts.txt, one a
+# line (its header says what each field is).
+set(THIRD_PARTY_MANIFEST "${PROJECT_SOURCE_DIR}/third_party/parts.txt")
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${THIRD_PARTY_MANIFEST}")
+file(STRINGS "${THIRD_PARTY_MANIFEST}" _tp_rows REGEX "^[^#]")
+set(_tp_decoders "")
+foreach(_tp_row IN LISTS _tp_rows)
+  string(REPLACE "|" ";" _tp_fields "${_tp_row}")
+  list(LENGTH _tp_fields _tp_count)
+  if(NOT _tp_count EQUAL 12)
+    message(FATAL_ERROR "third party: ${THIRD_PARTY_MANIFEST}: 12 fields wanted, ${_tp_count} in: ${_tp_row}")
+  endif()
+  list(GET _tp_fields 0 _tp_name)
+  list(GET _tp_fields 2 _tp_kind)
+  if(_tp_kind STREQUAL "source" AND _tp_name STREQUAL "SDL2")
+    set(_tp_sdl_row "${_tp_fields}")
+  elseif(_tp_kind STREQUAL "static")
+    list(APPEND _tp_decoders "${_tp_row}")
+  endif()
+endforeach()
+if(NOT _tp_sdl_row OR NOT _tp_decoders)
+  message(FATAL_ERROR "third party: ${THIRD_PARTY_MANIFEST} names no SDL2 source or no static library")
+endif()
+# Seen from every directory, whichever includes this file first.
+set(THIRD_PARTY_STATIC_PARTS "${_tp_decoders}" CACHE INTERNAL "")
+
+list(GET _tp_sdl_row 1 _tp_sdl_version)
+set(THIRD_PARTY_SDL_VERSION "${_tp_sdl_version}" CACHE INTERNAL "")
+list(GET _tp_sdl_row 3 _tp_sdl_debian)
+list(GET _tp_sdl_row 4 _tp_sdl_hashes)
+list(GET _tp_sdl_row 9 _tp_sdl_copyright)
+list(GET _tp_sdl_row 8 _tp_sdl_licence_file)
+list(GET _tp_sdl_row 7 _tp_sdl_spdx)
+set(THIRD_PARTY_SDL_SPDX "${_tp_sdl_spdx}" CACHE INTERNAL "")
+string(REGEX REPLACE "^[^=]*=" "" _tp_sdl_debian_version "${_tp_sdl_debian}")
+set(THIRD_PARTY_SDL_DEBIAN_VERSION "${_tp_sdl_debian_version}" CACHE INTERNAL "")
+string(REGEX REPLACE "=.*" "" _tp_sdl_debian_package "${_tp_sdl_debian}")
+set(THIRD_PARTY_SDL_DEBIAN_PACKAGE "${_tp_sdl_debian_package}" CACHE INTERNAL "")
 # The sums of the source package's two files, as its .dsc lists them.
-set(THIRD_PARTY_SDL_SOURCE_KEY
-    "b3f2c822151804125d08db94c65852f711c2e5df2145a59da120748dc32eb9c3;45a0454e18b1bea85960d090e691c39216442610e600a6aec7cc99de525f4158")
-# This project's own changes to SDL's source (tools/third_party/sdl-patches),
+string(REGEX REPLACE "[^,=]*=" "" THIRD_PARTY_SDL_SOURCE_KEY "${_tp_sdl_hashes}")
+string(REPLACE "," ";" THIRD_PARTY_SDL_SOURCE_KEY "${THIRD_PARTY_SDL_SOURCE_KEY}")
+# This project's own changes to SDL's source (third_party/sdl-patches),
 # applied in name order over Debian's; their text is part of the source.
-file(GLOB _tp_sdl_patches "${PROJECT_SOURCE_DIR}/tools/third_party/sdl-patches/*.patch")
+file(GLOB _tp_sdl_patches "${PROJECT_SOURCE_DIR}/third_party/sdl-patches/*.patch")
 list(SORT _tp_sdl_patches)
 foreach(_tp_patch IN LISTS _tp_sdl_patches)
   file(SHA256 "${_tp_patch}" _tp_patch_sum)
@@ -52,10 +91,14 @@ else()
   message(FATAL_ERROR "third party: no build for ${THIRD_PARTY_MULTIARCH}")
 endif()
 
-set(THIRD_PARTY_PREFIX "${PROJECT_SOURCE_DIR}/build/third_party/${THIRD_PARTY_ARCH}" CACHE PATH
+include("${CMAKE_CURRENT_LIST_DIR}/prefix.cmake")
+third_party_default_prefix("${CMAKE_BINARY_DIR}" "${THIRD_PARTY_ARCH}" _tp_default_prefix)
+set(THIRD_PARTY_PREFIX "${_tp_default_prefix}" CACHE PATH
     "Where SDL and the picture decoders are built and kept, one prefix per machine")
 set(_tp_work "${THIRD_PARTY_PREFIX}.work")
-set(_tp_downloads "${PROJECT_SOURCE_DIR}/build/third_party/downloads")
+# Beside the prefix, so that every prefix of one build root shares them.
+get_filename_component(_tp_downloads "${THIRD_PARTY_PREFIX}" DIRECTORY)
+set(_tp_downloads "${_tp_downloads}/downloads")
 
 # SDL's options: the video subsystem with X11 and Wayland loaded at run time,
 # the software renderer for X11 and the GL/GLES renderers SDL's Wayland
@@ -91,14 +134,6 @@ set(_tp_sdl_c_flags "-ffunction-sections -fdata-sections -ffile-prefix-map=${_tp
 # (SDL_dynapi.h stops with #error), so that header's default is edited.
 set(_tp_sdl_dynapi_edit "#define SDL_DYNAMIC_API 1|#define SDL_DYNAMIC_API 0")
 
-# The decoders: Debian's static libraries of the target architecture.
-set(_tp_decoders
-    # package             library        headers (under /usr/include)
-    "libjpeg62-turbo-dev|libjpeg.a|jpeglib.h,jmorecfg.h,jerror.h,${THIRD_PARTY_MULTIARCH}/jconfig.h"
-    "libpng-dev|libpng16.a|libpng16/png.h,libpng16/pngconf.h,libpng16/pnglibconf.h"
-    "zlib1g-dev|libz.a|zlib.h,zconf.h"
-    "libgif-dev|libgif.a|gif_lib.h")
-
 # What makes the prefix what it is.
 set(_tp_toolchain_text "")
 if(CMAKE_TOOLCHAIN_FILE AND EXISTS "${CMAKE_TOOLCHAIN_FILE}")
@@ -106,21 +141,27 @@ if(CMAKE_TOOLCHAIN_FILE AND EXISTS "${CMAKE_TOOLCHAIN_FILE}")
 endif()
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} --version OUTPUT_VARIABLE _tp_compiler_version)
 
+# The decoders: Debian's static libraries of the target architecture, of the
+# upstream version the manifest names (any Debian revision: security updates).
 foreach(_tp_row IN LISTS _tp_decoders)
   string(REPLACE "|" ";" _tp_fields "${_tp_row}")
-  list(GET _tp_fields 0 _tp_package)
+  list(GET _tp_fields 0 _tp_name)
+  list(GET _tp_fields 1 _tp_wanted)
+  list(GET _tp_fields 3 _tp_package)
   execute_process(COMMAND dpkg-query -W -f=\${Version} ${_tp_package}:${_tp_debian_arch}
                   OUTPUT_VARIABLE _tp_version RESULT_VARIABLE _tp_rc ERROR_QUIET)
   if(NOT _tp_rc EQUAL 0 OR _tp_version STREQUAL "")
     message(FATAL_ERROR "third party: ${_tp_package}:${_tp_debian_arch} is not installed (tools/install_deps.sh)")
   endif()
-  string(REPLACE "-dev" "" _tp_name "${_tp_package}")
-  set(THIRD_PARTY_DEBIAN_VERSION_${_tp_name} "${_tp_version}" CACHE INTERNAL "")
-  # The upstream version, for the bill: without Debian's epoch and revision.
+  # The upstream version: without Debian's epoch, revision and repacking mark.
   string(REGEX REPLACE "^[0-9]+:" "" _tp_upstream "${_tp_version}")
   string(REGEX REPLACE "-[^-]*$" "" _tp_upstream "${_tp_upstream}")
-  set(THIRD_PARTY_UPSTREAM_VERSION_${_tp_name} "${_tp_upstream}" CACHE INTERNAL "")
-
+  string(REGEX REPLACE "[.+~]dfsg[0-9]*$" "" _tp_upstream "${_tp_upstream}")
+  if(NOT _tp_upstream STREQUAL _tp_wanted)
+    message(FATAL_ERROR "third party: ${_tp_package}:${_tp_debian_arch} is ${_tp_version}, "
+                        "${THIRD_PARTY_MANIFEST} names ${_tp_name} ${_tp_wanted}")
+  endif()
+  set(THIRD_PARTY_DEBIAN_VERSION_${_tp_name} "${_tp_version}" CACHE INTERNAL "")
 endforeach()
 string(SHA256 _tp_key "${THIRD_PARTY_SDL_SOURCE_KEY}|${_tp_sdl_options}|${_tp_sdl_c_flags}|${CMAKE_CXX_COMPILER}|${_tp_compiler_version}|${_tp_toolchain_text}")
 string(SHA256 _tp_key "${_tp_key}|${_tp_sdl_dynapi_edit}")
@@ -136,7 +177,7 @@ endif()
 if(NOT _tp_current STREQUAL _tp_key OR NOT EXISTS "${THIRD_PARTY_PREFIX}/lib/libSDL2.a")
   message(STATUS "third party: building SDL ${THIRD_PARTY_SDL_VERSION} into ${THIRD_PARTY_PREFIX}")
   file(REMOVE_RECURSE "${THIRD_PARTY_PREFIX}/lib" "${THIRD_PARTY_PREFIX}/include" "${_tp_stamp}" "${_tp_work}")
-  execute_process(COMMAND bash "${PROJECT_SOURCE_DIR}/tools/third_party/fetch_sdl_source.sh"
+  execute_process(COMMAND bash "${PROJECT_SOURCE_DIR}/third_party/fetch_sdl_source.sh"
                           "${_tp_downloads}" "${_tp_work}/sdl-src"
                   RESULT_VARIABLE _tp_rc)
   if(NOT _tp_rc EQUAL 0)
@@ -182,21 +223,28 @@ if(NOT _tp_current STREQUAL _tp_key OR NOT EXISTS "${THIRD_PARTY_PREFIX}/lib/lib
   if(NOT _tp_rc EQUAL 0)
     message(FATAL_ERROR "third party: SDL's build failed, see ${_tp_work}/sdl-build.log")
   endif()
-  # SDL's own licence travels with the prefix for the medium's notices.
-  file(MAKE_DIRECTORY "${THIRD_PARTY_PREFIX}/licenses")
-  file(COPY_FILE "${_tp_work}/sdl-src/LICENSE.txt" "${THIRD_PARTY_PREFIX}/licenses/SDL2.txt")
-
   file(REMOVE_RECURSE "${_tp_work}/sdl-build")
   file(WRITE "${_tp_stamp}" "${_tp_key}")
 endif()
 
+# SDL's notices travel with the prefix for the medium's licences
+# (tools/medium/licenses.sh), from the source it was built from.
+string(REGEX REPLACE "^source:" "" _tp_sdl_copyright "${_tp_sdl_copyright}")
+if(NOT EXISTS "${_tp_work}/sdl-src/${_tp_sdl_copyright}")
+  message(FATAL_ERROR "third party: SDL's source has no ${_tp_sdl_copyright} (remove ${_tp_stamp} to fetch it again)")
+endif()
+file(MAKE_DIRECTORY "${THIRD_PARTY_PREFIX}/licenses")
+file(COPY_FILE "${_tp_work}/sdl-src/${_tp_sdl_copyright}" "${THIRD_PARTY_PREFIX}/licenses/${_tp_sdl_licence_file}"
+     ONLY_IF_DIFFERENT)
+
 # The decoders, copied from the system on every configuration (they change
-# only with their Debian packages, whose versions are part of the key).
+# only with their Debian packages).
 file(MAKE_DIRECTORY "${THIRD_PARTY_PREFIX}/lib" "${THIRD_PARTY_PREFIX}/include/decoders")
 foreach(_tp_row IN LISTS _tp_decoders)
   string(REPLACE "|" ";" _tp_fields "${_tp_row}")
-  list(GET _tp_fields 1 _tp_library)
-  list(GET _tp_fields 2 _tp_headers)
+  list(GET _tp_fields 5 _tp_library)
+  list(GET _tp_fields 6 _tp_headers)
+  string(REPLACE "%m" "${THIRD_PARTY_MULTIARCH}" _tp_headers "${_tp_headers}")
   set(_tp_from "/usr/lib/${THIRD_PARTY_MULTIARCH}/${_tp_library}")
   if(NOT EXISTS "${_tp_from}")
     message(FATAL_ERROR "third party: ${_tp_from} is missing")
@@ -227,22 +275,21 @@ foreach(_tp_pair jpeg:jpeg png:png16 zlib:z gif:gif)
 endforeach()
 set_property(TARGET third_party::png APPEND PROPERTY INTERFACE_LINK_LIBRARIES third_party::zlib m)
 
-# For the bill of materials.
+# For the bill of materials: SDL and the decoders as the manifest names them.
 function(third_party_record_components target)
   if(NOT COMMAND record_linked_component)
     return()
   endif()
-  record_linked_component(TARGET ${target} NAME SDL2 VERSION ${THIRD_PARTY_SDL_VERSION} LICENSE Zlib
-                          ORIGIN "Debian source package libsdl2 ${THIRD_PARTY_SDL_DEBIAN_VERSION}, built static without its dynamic API")
-  record_linked_component(TARGET ${target} NAME libjpeg-turbo
-                          VERSION ${THIRD_PARTY_UPSTREAM_VERSION_libjpeg62-turbo}
-                          LICENSE "IJG AND BSD-3-Clause AND Zlib"
-                          ORIGIN "Debian package libjpeg62-turbo-dev ${THIRD_PARTY_DEBIAN_VERSION_libjpeg62-turbo} (libjpeg.a)")
-  record_linked_component(TARGET ${target} NAME libpng VERSION ${THIRD_PARTY_UPSTREAM_VERSION_libpng}
-                          LICENSE Libpng
-                          ORIGIN "Debian package libpng-dev ${THIRD_PARTY_DEBIAN_VERSION_libpng} (libpng16.a)")
-  record_linked_component(TARGET ${target} NAME zlib VERSION ${THIRD_PARTY_UPSTREAM_VERSION_zlib1g}
-                          LICENSE Zlib ORIGIN "Debian package zlib1g-dev ${THIRD_PARTY_DEBIAN_VERSION_zlib1g} (libz.a)")
-  record_linked_component(TARGET ${target} NAME giflib VERSION ${THIRD_PARTY_UPSTREAM_VERSION_libgif}
-                          LICENSE MIT ORIGIN "Debian package libgif-dev ${THIRD_PARTY_DEBIAN_VERSION_libgif} (libgif.a)")
+  record_linked_component(TARGET ${target} NAME SDL2 VERSION ${THIRD_PARTY_SDL_VERSION} LICENSE ${THIRD_PARTY_SDL_SPDX}
+                          ORIGIN "Debian source package ${THIRD_PARTY_SDL_DEBIAN_PACKAGE} ${THIRD_PARTY_SDL_DEBIAN_VERSION}, built static without its dynamic API")
+  foreach(row IN LISTS THIRD_PARTY_STATIC_PARTS)
+    string(REPLACE "|" ";" fields "${row}")
+    list(GET fields 0 name)
+    list(GET fields 1 version)
+    list(GET fields 3 package)
+    list(GET fields 5 library)
+    list(GET fields 7 spdx)
+    record_linked_component(TARGET ${target} NAME ${name} VERSION ${version} LICENSE "${spdx}"
+                            ORIGIN "Debian package ${package} ${THIRD_PARTY_DEBIAN_VERSION_${name}} (${library})")
+  endforeach()
 endfunction()
