@@ -12,7 +12,9 @@
 # per machine, THIRD_PARTY_PREFIX, in the build folder (build/<preset> share
 # build/third_party/<arch>; any other build folder has <build>/third_party/<arch>),
 # and is built again only when the sources, the options or the compiler
-# change (the key in <prefix>/third_party.key).
+# change (the key in <prefix>/third_party.key). The configuration only
+# checks and writes down what the parts are; the build makes them, as its
+# first step (third_party/build_parts.cmake, target third_party_parts).
 # A cross build (CMAKE_TOOLCHAIN_FILE) passes its toolchain file to SDL's
 # build and takes the decoders of the target's Debian architecture.
 #
@@ -166,114 +168,59 @@ endforeach()
 string(SHA256 _tp_key "${THIRD_PARTY_SDL_SOURCE_KEY}|${_tp_sdl_options}|${_tp_sdl_c_flags}|${CMAKE_CXX_COMPILER}|${_tp_compiler_version}|${_tp_toolchain_text}")
 string(SHA256 _tp_key "${_tp_key}|${_tp_sdl_dynapi_edit}")
 
-file(MAKE_DIRECTORY "${THIRD_PARTY_PREFIX}")
-# One configuration at a time builds the prefix (presets may share it).
-file(LOCK "${THIRD_PARTY_PREFIX}.lock" GUARD FILE TIMEOUT 3600)
-set(_tp_stamp "${THIRD_PARTY_PREFIX}/third_party.key")
-set(_tp_current "")
-if(EXISTS "${_tp_stamp}")
-  file(READ "${_tp_stamp}" _tp_current)
-endif()
-if(NOT _tp_current STREQUAL _tp_key OR NOT EXISTS "${THIRD_PARTY_PREFIX}/lib/libSDL2.a")
-  message(STATUS "third party: building SDL ${THIRD_PARTY_SDL_VERSION} into ${THIRD_PARTY_PREFIX}")
-  file(REMOVE_RECURSE "${THIRD_PARTY_PREFIX}/lib" "${THIRD_PARTY_PREFIX}/include" "${_tp_stamp}" "${_tp_work}")
-  execute_process(COMMAND bash "${PROJECT_SOURCE_DIR}/third_party/fetch_sdl_source.sh"
-                          "${_tp_downloads}" "${_tp_work}/sdl-src"
-                  RESULT_VARIABLE _tp_rc)
-  if(NOT _tp_rc EQUAL 0)
-    message(FATAL_ERROR "third party: SDL's source could not be fetched")
-  endif()
-  foreach(_tp_patch IN LISTS _tp_sdl_patches)
-    execute_process(COMMAND patch -p1 -N -s -i "${_tp_patch}" WORKING_DIRECTORY "${_tp_work}/sdl-src"
-                    RESULT_VARIABLE _tp_rc)
-    if(NOT _tp_rc EQUAL 0)
-      message(FATAL_ERROR "third party: ${_tp_patch} does not apply to SDL's source")
-    endif()
-  endforeach()
-  string(REPLACE "|" ";" _tp_edit "${_tp_sdl_dynapi_edit}")
-  list(GET _tp_edit 0 _tp_from_text)
-  list(GET _tp_edit 1 _tp_to_text)
-  file(READ "${_tp_work}/sdl-src/src/dynapi/SDL_dynapi.h" _tp_dynapi)
-  string(FIND "${_tp_dynapi}" "${_tp_from_text}" _tp_at)
-  if(_tp_at LESS 0)
-    message(FATAL_ERROR "third party: SDL_dynapi.h has no line '${_tp_from_text}' to turn the dynamic API off")
-  endif()
-  string(REPLACE "${_tp_from_text}" "${_tp_to_text}" _tp_dynapi "${_tp_dynapi}")
-  file(WRITE "${_tp_work}/sdl-src/src/dynapi/SDL_dynapi.h" "${_tp_dynapi}")
-  set(_tp_cross "")
-  if(CMAKE_TOOLCHAIN_FILE)
-    set(_tp_cross "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}")
-  endif()
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -S "${_tp_work}/sdl-src" -B "${_tp_work}/sdl-build" -G "Unix Makefiles"
-            ${_tp_cross} -DCMAKE_BUILD_TYPE=MinSizeRel "-DCMAKE_C_FLAGS=${_tp_sdl_c_flags}"
-            "-DCMAKE_INSTALL_PREFIX=${THIRD_PARTY_PREFIX}" -DCMAKE_INSTALL_LIBDIR=lib ${_tp_sdl_options}
-    OUTPUT_FILE "${_tp_work}/sdl-configure.log" ERROR_FILE "${_tp_work}/sdl-configure.log"
-    RESULT_VARIABLE _tp_rc)
-  if(NOT _tp_rc EQUAL 0)
-    message(FATAL_ERROR "third party: SDL's configuration failed, see ${_tp_work}/sdl-configure.log")
-  endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} --build "${_tp_work}/sdl-build" -j2
-                  OUTPUT_FILE "${_tp_work}/sdl-build.log" ERROR_FILE "${_tp_work}/sdl-build.log"
-                  RESULT_VARIABLE _tp_rc)
-  if(_tp_rc EQUAL 0)
-    execute_process(COMMAND ${CMAKE_COMMAND} --install "${_tp_work}/sdl-build"
-                    OUTPUT_QUIET RESULT_VARIABLE _tp_rc)
-  endif()
-  if(NOT _tp_rc EQUAL 0)
-    message(FATAL_ERROR "third party: SDL's build failed, see ${_tp_work}/sdl-build.log")
-  endif()
-  file(REMOVE_RECURSE "${_tp_work}/sdl-build")
-  file(WRITE "${_tp_stamp}" "${_tp_key}")
-endif()
-
-# SDL's notices travel with the prefix for the medium's licences
-# (tools/medium/licenses.sh), from the source it was built from.
+# The parts are made by a step of the build (third_party/build_parts.cmake),
+# not here: this writes what the step needs to know, and every target that
+# links a part waits for it.
 string(REGEX REPLACE "^source:" "" _tp_sdl_copyright "${_tp_sdl_copyright}")
-if(NOT EXISTS "${_tp_work}/sdl-src/${_tp_sdl_copyright}")
-  message(FATAL_ERROR "third party: SDL's source has no ${_tp_sdl_copyright} (remove ${_tp_stamp} to fetch it again)")
-endif()
-file(MAKE_DIRECTORY "${THIRD_PARTY_PREFIX}/licenses")
-file(COPY_FILE "${_tp_work}/sdl-src/${_tp_sdl_copyright}" "${THIRD_PARTY_PREFIX}/licenses/${_tp_sdl_licence_file}"
-     ONLY_IF_DIFFERENT)
+set(_tp_parameters "${CMAKE_BINARY_DIR}/third_party_parameters.cmake")
+set(_tp_text "")
+foreach(_tp_pair
+    "PREFIX|${THIRD_PARTY_PREFIX}" "DOWNLOADS|${_tp_downloads}" "KEY|${_tp_key}"
+    "SOURCE_DIR|${PROJECT_SOURCE_DIR}" "SDL_VERSION|${THIRD_PARTY_SDL_VERSION}"
+    "SDL_PATCHES|${_tp_sdl_patches}" "SDL_DYNAPI_EDIT|${_tp_sdl_dynapi_edit}"
+    "TOOLCHAIN_FILE|${CMAKE_TOOLCHAIN_FILE}" "SDL_C_FLAGS|${_tp_sdl_c_flags}"
+    "SDL_COPYRIGHT|${_tp_sdl_copyright}" "SDL_LICENCE_FILE|${_tp_sdl_licence_file}"
+    "MULTIARCH|${THIRD_PARTY_MULTIARCH}")
+  string(FIND "${_tp_pair}" "|" _tp_at)
+  string(SUBSTRING "${_tp_pair}" 0 ${_tp_at} _tp_name)
+  math(EXPR _tp_at "${_tp_at} + 1")
+  string(SUBSTRING "${_tp_pair}" ${_tp_at} -1 _tp_value)
+  string(APPEND _tp_text "set(${_tp_name} [==[${_tp_value}]==])\n")
+endforeach()
+# Lists of their own: the options, and the decoders' rows (with "|" in them).
+string(APPEND _tp_text "set(SDL_OPTIONS [==[${_tp_sdl_options}]==])\n")
+string(APPEND _tp_text "set(DECODERS [==[${_tp_decoders}]==])\n")
+file(CONFIGURE OUTPUT "${_tp_parameters}" CONTENT "${_tp_text}" @ONLY)
 
-# The decoders, copied from the system on every configuration (they change
-# only with their Debian packages).
-file(MAKE_DIRECTORY "${THIRD_PARTY_PREFIX}/lib" "${THIRD_PARTY_PREFIX}/include/decoders")
+set(_tp_libraries "${THIRD_PARTY_PREFIX}/lib/libSDL2.a")
 foreach(_tp_row IN LISTS _tp_decoders)
   string(REPLACE "|" ";" _tp_fields "${_tp_row}")
   list(GET _tp_fields 5 _tp_library)
-  list(GET _tp_fields 6 _tp_headers)
-  string(REPLACE "%m" "${THIRD_PARTY_MULTIARCH}" _tp_headers "${_tp_headers}")
-  set(_tp_from "/usr/lib/${THIRD_PARTY_MULTIARCH}/${_tp_library}")
-  if(NOT EXISTS "${_tp_from}")
-    message(FATAL_ERROR "third party: ${_tp_from} is missing")
-  endif()
-  file(COPY_FILE "${_tp_from}" "${THIRD_PARTY_PREFIX}/lib/${_tp_library}" ONLY_IF_DIFFERENT)
-  string(REPLACE "," ";" _tp_headers "${_tp_headers}")
-  foreach(_tp_header IN LISTS _tp_headers)
-    get_filename_component(_tp_header_name "${_tp_header}" NAME)
-    file(COPY_FILE "/usr/include/${_tp_header}" "${THIRD_PARTY_PREFIX}/include/decoders/${_tp_header_name}"
-         ONLY_IF_DIFFERENT)
-  endforeach()
+  list(APPEND _tp_libraries "${THIRD_PARTY_PREFIX}/lib/${_tp_library}")
 endforeach()
-file(LOCK "${THIRD_PARTY_PREFIX}.lock" RELEASE)
-
-add_library(third_party::sdl2 STATIC IMPORTED GLOBAL)
-set_target_properties(third_party::sdl2 PROPERTIES
-  IMPORTED_LOCATION "${THIRD_PARTY_PREFIX}/lib/libSDL2.a"
-  INTERFACE_INCLUDE_DIRECTORIES "${THIRD_PARTY_PREFIX}/include"
-  INTERFACE_LINK_LIBRARIES "m;${CMAKE_DL_LIBS};pthread")
+add_custom_target(third_party_parts
+  COMMAND ${CMAKE_COMMAND} "-DPARAMETERS=${_tp_parameters}" -P "${CMAKE_CURRENT_LIST_DIR}/build_parts.cmake"
+  BYPRODUCTS ${_tp_libraries}
+  COMMENT "Third-party parts in ${THIRD_PARTY_PREFIX}"
+  VERBATIM)
+# Interface targets: a target linking one waits for the step (imported
+# targets cannot).
+add_library(third_party_sdl2 INTERFACE)
+target_include_directories(third_party_sdl2 INTERFACE "${THIRD_PARTY_PREFIX}/include")
+target_link_libraries(third_party_sdl2 INTERFACE "${THIRD_PARTY_PREFIX}/lib/libSDL2.a" m ${CMAKE_DL_LIBS} pthread)
+add_dependencies(third_party_sdl2 third_party_parts)
+add_library(third_party::sdl2 ALIAS third_party_sdl2)
 foreach(_tp_pair jpeg:jpeg png:png16 zlib:z gif:gif)
   string(REPLACE ":" ";" _tp_pair "${_tp_pair}")
   list(GET _tp_pair 0 _tp_target)
   list(GET _tp_pair 1 _tp_name)
-  add_library(third_party::${_tp_target} STATIC IMPORTED GLOBAL)
-  set_target_properties(third_party::${_tp_target} PROPERTIES
-    IMPORTED_LOCATION "${THIRD_PARTY_PREFIX}/lib/lib${_tp_name}.a"
-    INTERFACE_INCLUDE_DIRECTORIES "${THIRD_PARTY_PREFIX}/include/decoders")
+  add_library(third_party_${_tp_target} INTERFACE)
+  target_include_directories(third_party_${_tp_target} INTERFACE "${THIRD_PARTY_PREFIX}/include/decoders")
+  target_link_libraries(third_party_${_tp_target} INTERFACE "${THIRD_PARTY_PREFIX}/lib/lib${_tp_name}.a")
+  add_dependencies(third_party_${_tp_target} third_party_parts)
+  add_library(third_party::${_tp_target} ALIAS third_party_${_tp_target})
 endforeach()
-set_property(TARGET third_party::png APPEND PROPERTY INTERFACE_LINK_LIBRARIES third_party::zlib m)
+target_link_libraries(third_party_png INTERFACE third_party::zlib m)
 
 # For the bill of materials: SDL and the decoders as the manifest names them.
 function(third_party_record_components target)
