@@ -49,6 +49,7 @@ if [ "${1:-test}" = test ]; then
     while read -r packages; do want+=("${packages%% *}"); done < <(grep -v '^#' "$manifest" | awk -F'|' -v k="$kind" '$3 == k { print $10 }')
   done
   want+=(file)  # the e2e tests tell the machine of each program by its header
+  want+=(clang-format-14)  # the C++ layout (.clang-format), CTest format
   # Debian roots for the tests that start from nothing or run the program on
   # other Debian releases.
   want+=(mmdebstrap)

@@ -13,7 +13,7 @@
 # The Windows and Linux programs are built with the win32, linux and
 # linux-arm64 presets when missing; without the aarch64 cross compiler the
 # medium is made without the aarch64 program, and says so in one line.
-# Then, for publishing (README "Publishing the medium"): the Windows programs
+# Then, for publishing (docs/publishing.md): the Windows programs
 # signed when MEDIUM_SIGN_PKCS12 is set (sign.sh), a CycloneDX bill of
 # materials per program in sbom/ (bom.py), SHA256SUMS over every file
 # (checksums.sh), SHA256SUMS.sig and BUILD/medium.iso.sig when

@@ -103,12 +103,12 @@ while IFS='|' read -r file phrase; do
         why+="licenses/$file lacks '$phrase'; "
     fi
 done <<<"$licences"
-# Every file of the folder is listed in its index and named in the README.
+# Every file of the folder is listed in its index and named in docs/publishing.md.
 for file in "$medium"/licenses/*; do
     name=${file##*/}
     [[ $name == README.txt ]] && continue
     grep -q "^$name: " "$medium/licenses/README.txt" || why+="licenses/README.txt does not list $name; "
-    grep -qF "$name" "$repo/README.md" || why+="README.md does not name licenses/$name; "
+    grep -qF "$name" "$repo/docs/publishing.md" || why+="docs/publishing.md does not name licenses/$name; "
 done
 report licenses "$why"
 
