@@ -203,24 +203,28 @@ add_custom_target(third_party_parts
   BYPRODUCTS ${_tp_libraries}
   COMMENT "Third-party parts in ${THIRD_PARTY_PREFIX}"
   VERBATIM)
-# Interface targets: a target linking one waits for the step (imported
-# targets cannot).
-add_library(third_party_sdl2 INTERFACE)
+# Each part an imported library (so that the link orders them by what
+# needs what), behind an interface target that waits for the step (imported
+# targets cannot wait).
+function(_third_party_target name file)
+  add_library(third_party_${name}_file STATIC IMPORTED GLOBAL)
+  set_target_properties(third_party_${name}_file PROPERTIES IMPORTED_LOCATION "${file}")
+  add_library(third_party_${name} INTERFACE)
+  target_link_libraries(third_party_${name} INTERFACE third_party_${name}_file)
+  add_dependencies(third_party_${name} third_party_parts)
+  add_library(third_party::${name} ALIAS third_party_${name})
+endfunction()
+_third_party_target(sdl2 "${THIRD_PARTY_PREFIX}/lib/libSDL2.a")
+set_target_properties(third_party_sdl2_file PROPERTIES INTERFACE_LINK_LIBRARIES "m;${CMAKE_DL_LIBS};pthread")
 target_include_directories(third_party_sdl2 INTERFACE "${THIRD_PARTY_PREFIX}/include")
-target_link_libraries(third_party_sdl2 INTERFACE "${THIRD_PARTY_PREFIX}/lib/libSDL2.a" m ${CMAKE_DL_LIBS} pthread)
-add_dependencies(third_party_sdl2 third_party_parts)
-add_library(third_party::sdl2 ALIAS third_party_sdl2)
 foreach(_tp_pair jpeg:jpeg png:png16 zlib:z gif:gif)
   string(REPLACE ":" ";" _tp_pair "${_tp_pair}")
   list(GET _tp_pair 0 _tp_target)
   list(GET _tp_pair 1 _tp_name)
-  add_library(third_party_${_tp_target} INTERFACE)
+  _third_party_target(${_tp_target} "${THIRD_PARTY_PREFIX}/lib/lib${_tp_name}.a")
   target_include_directories(third_party_${_tp_target} INTERFACE "${THIRD_PARTY_PREFIX}/include/decoders")
-  target_link_libraries(third_party_${_tp_target} INTERFACE "${THIRD_PARTY_PREFIX}/lib/lib${_tp_name}.a")
-  add_dependencies(third_party_${_tp_target} third_party_parts)
-  add_library(third_party::${_tp_target} ALIAS third_party_${_tp_target})
 endforeach()
-target_link_libraries(third_party_png INTERFACE third_party::zlib m)
+set_target_properties(third_party_png_file PROPERTIES INTERFACE_LINK_LIBRARIES "third_party_zlib_file;m")
 
 # For the bill of materials: SDL and the decoders as the manifest names them.
 function(third_party_record_components target)
