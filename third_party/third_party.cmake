@@ -158,6 +158,8 @@ foreach(_tp_row IN LISTS _tp_decoders)
   # The upstream version: without Debian's epoch, revision and repacking mark.
   string(REGEX REPLACE "^[0-9]+:" "" _tp_upstream "${_tp_version}")
   string(REGEX REPLACE "-[^-]*$" "" _tp_upstream "${_tp_upstream}")
+  # The bill names the version as Debian's package does (1.2.13.dfsg).
+  set(THIRD_PARTY_UPSTREAM_VERSION_${_tp_name} "${_tp_upstream}" CACHE INTERNAL "")
   string(REGEX REPLACE "[.+~]dfsg[0-9]*$" "" _tp_upstream "${_tp_upstream}")
   if(NOT _tp_upstream STREQUAL _tp_wanted)
     message(FATAL_ERROR "third party: ${_tp_package}:${_tp_debian_arch} is ${_tp_version}, "
@@ -236,11 +238,10 @@ function(third_party_record_components target)
   foreach(row IN LISTS THIRD_PARTY_STATIC_PARTS)
     string(REPLACE "|" ";" fields "${row}")
     list(GET fields 0 name)
-    list(GET fields 1 version)
     list(GET fields 3 package)
     list(GET fields 5 library)
     list(GET fields 7 spdx)
-    record_linked_component(TARGET ${target} NAME ${name} VERSION ${version} LICENSE "${spdx}"
+    record_linked_component(TARGET ${target} NAME ${name} VERSION ${THIRD_PARTY_UPSTREAM_VERSION_${name}} LICENSE "${spdx}"
                             ORIGIN "Debian package ${package} ${THIRD_PARTY_DEBIAN_VERSION_${name}} (${library})")
   endforeach()
 endfunction()
