@@ -116,6 +116,14 @@ struct FormDescription {
     // whose description says what the window offers.
     const char* poster_name = nullptr;
     const char* poster_description = nullptr;
+    // The names by which running copies of the program find each other,
+    // older versions among them, so they never change: the lock file
+    // `instance_name`.lock on Linux (in a folder `instance_name` where one of
+    // the program's own is needed), the session's mutex `instance_mutex` and
+    // the window class `window_class` on Windows.
+    const char* instance_name = nullptr;
+    const char* instance_mutex = nullptr;
+    const char* window_class = nullptr;
 
     // The index of the control of that name; throws std::logic_error when
     // there is none, so a misspelt binding fails at once.

@@ -46,6 +46,9 @@ const host::FormDescription& Form1_Description() {
             "Halvex Web Guard 2009. Download opens the product page on the Halvex web site; "
             "the Halvex logo opens the Halvex home page; tick Don't Show This ! to stop this "
             "window appearing when the disc is inserted.",
+        .instance_name = "hwg2009-launcher",
+        .instance_mutex = "Local\\HalvexWebGuard2009Launcher",
+        .window_class = "HalvexWebGuard2009LauncherWindow",
     };
     return description;
 }

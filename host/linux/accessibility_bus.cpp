@@ -15,7 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <vector>
+#include <utility>
 
 #include "host/linux/process_hygiene.h"
 #include "host/linux/report_line.h"
@@ -24,8 +24,8 @@ namespace linux_host {
 
 namespace {
 
-// A session bus that takes longer than this to answer is not worth the
-// window's time: the question is asked while the window waits.
+// A bus that takes longer than this to answer one question is not worth
+// the bridge's time.
 constexpr int kReplyTimeoutMs = 1000;
 
 #define LAUNCHER_DBUS_FUNCTIONS(X)                                                            \
@@ -156,9 +156,8 @@ std::string Session_Address() {
     return ::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) ? "unix:path=" + socket : std::string();
 }
 
-// In the probing process: one line when the session bus answered ("S", or
-// "N" when there is none or it refused), then one with the accessibility
-// bus's address ("A" and the address, empty when there is none to join).
+// In the probing process: one line with the accessibility bus's address ("A"
+// and the address, empty when there is none to join).
 void Probe(int out) {
     const auto say = [out](const std::string& line) {
         const std::string text = line + "\n";
@@ -172,7 +171,6 @@ void Probe(int out) {
         session = std::make_unique<Session_Bus>(dbus, session_address.c_str());
         if (!session->connected()) session.reset();
     }
-    say(session ? "S" : "N");
     const char* no_bridge = std::getenv("NO_AT_BRIDGE");
     if (!loaded || (no_bridge != nullptr && std::atoi(no_bridge) == 1)) return say("A");
     std::string address;
@@ -197,19 +195,19 @@ void Probe(int out) {
 // on a bus that accepts and never answers (a silent socket, a stopped
 // daemon), and only a process can be stopped from outside. It is started
 // before SDL_Init, while the launcher has no threads, in a process group of
-// its own, which is killed at the deadline, once both answers came and when
+// its own, which is killed at the deadline, once the answer came and when
 // the launcher ends: what libdbus starts for a bus (`unixexec:`) goes too.
 class Bus_Probe {
 public:
     Bus_Probe() : start_(std::chrono::steady_clock::now()) {
         const bool needed = !Session_Address().empty() || Set("AT_SPI_BUS_ADDRESS");
         if (!needed) {
-            lines_ = {"N", "A"};
+            Answer_With("A");
             return;
         }
         int pipe_fds[2];
         if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-            lines_ = {"N", "A"};
+            Answer_With("A");
             return;
         }
         const pid_t parent = ::getpid();
@@ -236,7 +234,7 @@ public:
         ::close(pipe_fds[1]);
         if (child_ < 0) {
             ::close(pipe_fds[0]);
-            lines_ = {"N", "A"};
+            Answer_With("A");
             return;
         }
         // Set on both sides: whichever runs first, the group exists before
@@ -248,21 +246,20 @@ public:
     Bus_Probe(const Bus_Probe&) = delete;
     Bus_Probe& operator=(const Bus_Probe&) = delete;
 
-    // Whether line `index` came, or never will (the probe ended or its time
-    // is up), without waiting.
-    bool Answered(std::size_t index, int deadline_ms) {
-        Line(index, deadline_ms, false);
-        return lines_.size() > index || from_child_ < 0;
+    // Whether the answer came, or never will (the probe ended or its time is
+    // up), without waiting.
+    bool Answered(int deadline_ms) {
+        Answer(deadline_ms, false);
+        return answered_ || from_child_ < 0;
     }
 
-    // The probe's line `index` (0 the session, 1 the accessibility bus),
-    // waiting until `deadline_ms` after the probe started; empty when it did
-    // not come in time (the probe is then stopped). With `wait` false, only
-    // what has come so far; the probe is stopped once the deadline has passed
-    // all the same.
-    std::string Line(std::size_t index, int deadline_ms, bool wait = true) {
+    // The probe's line, waiting until `deadline_ms` after the probe started;
+    // empty when it did not come in time (the probe is then stopped). With
+    // `wait` false, only what has come so far; the probe is stopped once the
+    // deadline has passed all the same.
+    std::string Answer(int deadline_ms, bool wait = true) {
         const auto deadline = start_ + std::chrono::milliseconds(deadline_ms);
-        while (lines_.size() <= index && from_child_ >= 0) {
+        while (!answered_ && from_child_ >= 0) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd in{from_child_, POLLIN, 0};
@@ -281,11 +278,12 @@ public:
                 break;
             }
             pending_.append(chunk, static_cast<std::size_t>(n));
-            for (std::size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1))
-                lines_.push_back(pending_.substr(0, end));
-            if (lines_.size() >= 2) Stop();
+            if (const std::size_t end = pending_.find('\n'); end != std::string::npos) {
+                Answer_With(pending_.substr(0, end));
+                Stop();
+            }
         }
-        return index < lines_.size() ? lines_[index] : std::string();
+        return answer_;
     }
 
     // Ends the probe and everything in its process group. The probe is
@@ -304,17 +302,21 @@ public:
     }
 
 private:
+    void Answer_With(std::string line) {
+        answer_ = std::move(line);
+        answered_ = true;
+    }
+
     std::chrono::steady_clock::time_point start_;
     pid_t child_ = -1;
     int from_child_ = -1;
     std::string pending_;
-    std::vector<std::string> lines_;
+    bool answered_ = false;
+    std::string answer_;
 };
 
-// Deadlines from the probe's start: SDL_Init waits for the session bus's
-// answer, the bridge for the accessibility bus's. A bus that takes longer is
-// not worth the window's time.
-constexpr int kSessionDeadlineMs = 1000;
+// From the probe's start: a bus that takes longer to answer is not worth
+// the window's time (the window runs meanwhile, without the bridge).
 constexpr int kAccessibilityDeadlineMs = 2000;
 
 bool g_probe_started = false;
@@ -327,18 +329,16 @@ Bus_Probe& The_Probe() {
 
 }  // namespace
 
-void Probe_Session_Bus() {
-    if (The_Probe().Line(0, kSessionDeadlineMs) != "S" && !Session_Address().empty()) Hide_Session_Bus();
-}
+void Start_Bus_Probe() { (void)The_Probe(); }
 
 void Stop_Bus_Probe() {
     if (g_probe_started) The_Probe().Stop();
 }
 
-bool Accessibility_Bus_Answered() { return The_Probe().Answered(1, kAccessibilityDeadlineMs); }
+bool Accessibility_Bus_Answered() { return The_Probe().Answered(kAccessibilityDeadlineMs); }
 
 std::string Accessibility_Bus_Address() {
-    const std::string line = The_Probe().Line(1, kAccessibilityDeadlineMs);
+    const std::string line = The_Probe().Answer(kAccessibilityDeadlineMs);
     return line.size() > 1 && line[0] == 'A' ? line.substr(1) : std::string();
 }
 

@@ -14,12 +14,11 @@
 
 namespace linux_host {
 
-// Starts the probe of both buses (in a process of its own, so that every
-// wait has a deadline) and waits at most a second for the session bus to
-// answer. One that does not is hidden from the launcher's libraries (SDL
-// joins it in SDL_Init and would wait for good), as when there is none.
-// Call before SDL_Init: the probe is forked while the program has no threads.
-void Probe_Session_Bus();
+// Starts the probe (in a process of its own, so that every wait on a bus has
+// a deadline) and returns at once: the window opens while it asks. Call
+// before SDL_Init and the display's deadline: the probe is forked while the
+// program has no threads.
+void Start_Bus_Probe();
 
 // The address of the accessibility bus to join: AT_SPI_BUS_ADDRESS when the
 // environment names one, else the session's own when accessibility is

@@ -70,8 +70,8 @@ Tree* g_tree = nullptr;
 
 class Tree final : public Atk_Bridge {
 public:
-    Tree(host::Engine& engine, Sdl_Library& sdl, SDL_Window* window)
-        : engine_(engine), sdl_(sdl), window_(window) {}
+    Tree(host::Engine& engine, SDL_Window* window)
+        : engine_(engine), window_(window) {}
     ~Tree() override;
 
     bool Join();
@@ -113,7 +113,6 @@ private:
     std::optional<host::AccessibleNode> Find(std::size_t key, gint* index = nullptr) const;
 
     host::Engine& engine_;
-    Sdl_Library& sdl_;
     SDL_Window* window_;
     AtkObject* application_ = nullptr;
     AtkObject* frame_ = nullptr;
@@ -335,7 +334,7 @@ bool Tree::Join() {
     // only once the registry has answered it: the window appears then
     // (Add_Listener), or after a second with a bridge that never hooks
     // them. Focus changes reported before that are remembered.
-    has_focus_ = (sdl_.SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    has_focus_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
     show_timeout_ = atk.g_timeout_add(kShowAtTheLatestMs, Show_Window_When_Idle, nullptr);
     return true;
 }
@@ -429,9 +428,9 @@ void Tree::Extents(const Node& node, gint& x, gint& y, gint& width, gint& height
     int window_x = 0;
     int window_y = 0;
     // SDL places the client area, which is what the engine's pixels count from.
-    sdl_.SDL_GetWindowPosition(window_, &window_x, &window_y);
+    SDL_GetWindowPosition(window_, &window_x, &window_y);
     if (node.kind == Kind::Frame) {
-        sdl_.SDL_GetWindowSize(window_, &width, &height);
+        SDL_GetWindowSize(window_, &width, &height);
         if (coords != ATK_XY_WINDOW) {  // the application, its parent, has no place
             x = window_x;
             y = window_y;
@@ -624,11 +623,11 @@ void Tree::Announce(host::Backend::AccessibleEvent event, std::size_t control) {
 
 }  // namespace
 
-std::unique_ptr<Atk_Bridge> Atk_Bridge::Start(host::Engine& engine, Sdl_Library& sdl, SDL_Window* window) {
+std::unique_ptr<Atk_Bridge> Atk_Bridge::Start(host::Engine& engine, SDL_Window* window) {
     if (g_tree != nullptr || window == nullptr) return nullptr;
     const std::string address = Accessibility_Bus_Address();
     if (address.empty()) return nullptr;
-    auto tree = std::make_unique<Tree>(engine, sdl, window);
+    auto tree = std::make_unique<Tree>(engine, window);
     std::string error;
     if (!tree->atk.load(error)) {
         // Someone listens and will not hear the window: worth the one line.

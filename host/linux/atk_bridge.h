@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "host/engine/backend.h"
-#include "host/linux/sdl_library.h"
+#include <SDL2/SDL.h>
 
 namespace host {
 class Engine;
@@ -25,7 +25,7 @@ public:
     // Joins the accessibility bus when one listens; nullptr otherwise,
     // quietly, having loaded at most libdbus to ask. One per process: ATK
     // has one root.
-    static std::unique_ptr<Atk_Bridge> Start(host::Engine& engine, Sdl_Library& sdl, SDL_Window* window);
+    static std::unique_ptr<Atk_Bridge> Start(host::Engine& engine, SDL_Window* window);
 
     Atk_Bridge() = default;
     Atk_Bridge(const Atk_Bridge&) = delete;

@@ -21,6 +21,7 @@
 #include "host/linux/process_hygiene.h"
 #include "host/linux/report_line.h"
 #include "host/linux/title_bar_boxes.h"
+#include "host/linux/video_drivers.h"
 #include "host/linux/wayland_seat.h"
 #include "host/linux/x11_button_event.h"
 #include "host/engine/picture_limits.h"
@@ -72,7 +73,7 @@ std::int16_t Buttons_Held(std::uint32_t state) {
 
 }  // namespace
 
-LinuxBackend::LinuxBackend() : instance_lock_(Single_Instance_Lock::Default_Path()) {}
+LinuxBackend::LinuxBackend() = default;
 
 // The window is left to the X server, which drops it with our connection
 // as the process ends. Destroying it ourselves races SDL's wake-up message,
@@ -83,7 +84,15 @@ LinuxBackend::~LinuxBackend() {
     accessibility_.reset();  // its callbacks reach the engine and the window
 }
 
-bool LinuxBackend::Previous_Instance() { return instance_lock_.held_elsewhere(); }
+bool LinuxBackend::Previous_Instance() {
+    if (!instance_lock_) {
+        const host::FormDescription& description = toolkit().form().description();
+        const char* name = description.instance_name != nullptr ? description.instance_name : "";
+        instance_lock_.emplace(Single_Instance_Lock::Default_Path(name),
+                               description.program != nullptr ? description.program : "");
+    }
+    return instance_lock_->held_elsewhere();
+}
 
 void LinuxBackend::End_Program() {
     Stop_Bus_Probe();
@@ -96,19 +105,13 @@ bool LinuxBackend::Open_Display() {
     if (display_open_) return true;
     if (display_failed_) return false;
     display_failed_ = true;  // until it succeeds: one report, not one per use
-    std::string error;
-    if (!sdl_.load(error)) {
-        toolkit().Report_Failure("cannot load SDL2: " + error);
-        return false;
-    }
     // SDL takes Wayland when asked for it, or when no X server answers.
-    const char* requested = std::getenv("SDL_VIDEODRIVER");
     std::string others;
     const bool wayland_expected = Wayland_Expected(others);
     // Software frames only: probing OpenGL would cost more than the window.
     // Wayland is the exception: SDL's Wayland driver has no software window
     // surface of its own and gives none while the hint says "0".
-    if (!wayland_expected) sdl_.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!wayland_expected) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The window takes no text, yet SDL's X11 driver opens an input method,
     // for which libX11 parses the locale's Compose file at every start:
     // thousands of lines in a UTF-8 locale, two thirds of a first frame's own
@@ -116,7 +119,7 @@ bool LinuxBackend::Open_Display() {
     // A user's own compose file stands; started programs get theirs. Not on
     // Wayland: xkbcommon reports an empty file as an error on standard error.
     if (!wayland_expected) Set_Own_Variable("XCOMPOSEFILE", "/dev/null");
-    sdl_.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window's class and app id name the product for the desktop's task
     // bar and window rules; SDL 2 reads them from the environment only.
     const char* app_id = toolkit().form().description().app_id;
@@ -149,11 +152,12 @@ bool LinuxBackend::Open_Display() {
     } else if (!others.empty()) {
         // Over the user's own SDL_VIDEODRIVER, which a plain hint would not
         // override: its other drivers, in its order.
-        sdl_.SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, others.c_str(), SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, others.c_str(), SDL_HINT_OVERRIDE);
     }
-    // A session bus that does not answer would hold SDL_Init (SDL joins it
-    // for its input methods and screen saver): SDL then finds none.
-    Probe_Session_Bus();
+    // Whether assistive technology listens is asked beside the opening of
+    // the display, in a process forked before SDL or the deadline start a
+    // thread.
+    Start_Bus_Probe();
     // Xlib waits for good on a server that takes the connection and never
     // answers, SDL's Wayland driver on a compositor that falls silent after
     // the seat check: the watch ends the run (disarmed at the first frame).
@@ -161,32 +165,26 @@ bool LinuxBackend::Open_Display() {
         Stop_Bus_Probe();
         toolkit().Report_Failure("cannot open the display: the display server does not answer");
     });
-    if (sdl_.SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         display_deadline_.Disarm();
-        toolkit().Report_Failure(std::string("cannot open the display: ") + sdl_.SDL_GetError());
+        toolkit().Report_Failure(std::string("cannot open the display: ") + SDL_GetError());
         return false;
     }
     // With no display SDL falls back to drawing off screen: a window nobody
     // can see or close. Only a driver asked for by name may do that.
-    const char* driver = sdl_.SDL_GetCurrentVideoDriver();
+    const char* driver = SDL_GetCurrentVideoDriver();
     const std::string name = driver != nullptr ? driver : "";
-    std::string asked(1, ',');
-    if (requested != nullptr) asked.append(requested);
-    asked.push_back(',');
-    for (char& c : asked) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    std::string entry(1, ',');
-    entry.append(name);
-    entry.push_back(',');
-    if ((name == "offscreen" || name == "dummy") && asked.find(entry) == std::string::npos) {
+    const std::vector<std::string> asked = Requested_Video_Drivers().value_or(std::vector<std::string>{});
+    if ((name == "offscreen" || name == "dummy") && std::find(asked.begin(), asked.end(), name) == asked.end()) {
         display_deadline_.Disarm();
         toolkit().Report_Failure("cannot open the display: no display is available");
-        sdl_.SDL_Quit();
+        SDL_Quit();
         return false;
     }
     wayland_ = name == "wayland";
     // The X events behind button events, for their own positions (see
     // x11_button_event.h).
-    if (name == "x11") sdl_.SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    if (name == "x11") SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     display_open_ = true;
     display_failed_ = false;
     return true;
@@ -195,7 +193,7 @@ bool LinuxBackend::Open_Display() {
 host::ScreenMetrics LinuxBackend::Screen_Metrics() {
     host::ScreenMetrics metrics;
     SDL_DisplayMode mode{};
-    if (Open_Display() && sdl_.SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    if (Open_Display() && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
         // One density for the whole window: the desktop's scale (see
         // desktop_scale.h). Wayland windows are sized in the compositor's
         // logical pixels, which is what the display mode reports there.
@@ -216,7 +214,7 @@ bool LinuxBackend::Decode(const void* bytes, std::size_t size, host::Picture& pi
 }
 
 SDL_Surface* LinuxBackend::Surface_Of(host::Picture& picture) {
-    return sdl_.SDL_CreateRGBSurfaceWithFormatFrom(picture.argb.data(), picture.width, picture.height,
+    return SDL_CreateRGBSurfaceWithFormatFrom(picture.argb.data(), picture.width, picture.height,
                                                    32, picture.width * 4, SDL_PIXELFORMAT_ARGB8888);
 }
 
@@ -277,7 +275,7 @@ bool LinuxBackend::Work_Area(int, int, host::WorkArea& area) {
     // SDL places the client area; the window manager's frame around it is
     // unknown until the window exists, so it counts as none.
     SDL_Rect usable{};
-    if (!Open_Display() || sdl_.SDL_GetDisplayUsableBounds(0, &usable) != 0) return false;
+    if (!Open_Display() || SDL_GetDisplayUsableBounds(0, &usable) != 0) return false;
     area.left = usable.x;
     area.top = usable.y;
     area.width = usable.w;
@@ -287,27 +285,27 @@ bool LinuxBackend::Work_Area(int, int, host::WorkArea& area) {
 
 bool LinuxBackend::Open_Window(const host::WindowPlacement& placement) {
     if (!Open_Display()) return false;
-    window_ = sdl_.SDL_CreateWindow(placement.caption, placement.left, placement.top,
+    window_ = SDL_CreateWindow(placement.caption, placement.left, placement.top,
                                     placement.client_width, placement.client_height,
                                     SDL_WINDOW_HIDDEN | (wayland_ ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
     if (window_ == nullptr) {
         display_deadline_.Disarm();
-        toolkit().Report_Failure(std::string("cannot create the window: ") + sdl_.SDL_GetError());
+        toolkit().Report_Failure(std::string("cannot create the window: ") + SDL_GetError());
         return false;
     }
     // Before the window is mapped, when window managers read them.
-    if (!Ask_For_Close_Box_Only(sdl_, window_))
+    if (!Ask_For_Close_Box_Only(window_))
         toolkit().Report_Failure("cannot ask the window manager for a close box only");
-    sdl_.SDL_ShowWindow(window_);
+    SDL_ShowWindow(window_);
     if (wayland_) {
         // A Wayland surface takes a frame only once the compositor has
         // configured it; the first frame waits for that (SDL reports it as
         // the window being shown or exposed), a second at most.
         for (int i = 0; i < 100; ++i) {
-            sdl_.SDL_PumpEvents();
+            SDL_PumpEvents();
             SDL_Event seen;
-            if (sdl_.SDL_PeepEvents(&seen, 1, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0) break;
-            sdl_.SDL_WaitEventTimeout(nullptr, 10);
+            if (SDL_PeepEvents(&seen, 1, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0) break;
+            SDL_WaitEventTimeout(nullptr, 10);
         }
         Follow_Output_Scale();
     }
@@ -320,8 +318,8 @@ void LinuxBackend::Finish_Window(const host::FormDescription& description) {
     if (Decode(icon_bytes.data, icon_bytes.size, icon)) {
         SDL_Surface* surface = Surface_Of(icon);
         if (surface != nullptr) {
-            sdl_.SDL_SetWindowIcon(window_, surface);
-            sdl_.SDL_FreeSurface(surface);
+            SDL_SetWindowIcon(window_, surface);
+            SDL_FreeSurface(surface);
         }
     }
     // The 2x pointer from 150 % on, as for the rest of the art.
@@ -335,9 +333,9 @@ void LinuxBackend::Finish_Window(const host::FormDescription& description) {
     if (Decode(hand_bytes.data, hand_bytes.size, hand)) {
         SDL_Surface* surface = Surface_Of(hand);
         if (surface != nullptr) {
-            hand_ = sdl_.SDL_CreateColorCursor(surface, description.hand_hot_x * hot_scale,
+            hand_ = SDL_CreateColorCursor(surface, description.hand_hot_x * hot_scale,
                                                description.hand_hot_y * hot_scale);
-            sdl_.SDL_FreeSurface(surface);
+            SDL_FreeSurface(surface);
         }
     }
     // The engine answers assistive technology's questions once the bus
@@ -359,34 +357,34 @@ bool LinuxBackend::Present_Frame(host::FormState& form, std::string& error) {
         return false;
     }
     if (texture_ != nullptr) return Present_Through_Texture(form, error);
-    SDL_Surface* target = sdl_.SDL_GetWindowSurface(window_);
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (target == nullptr) {
-        error = std::string("no window surface: ") + sdl_.SDL_GetError();
+        error = std::string("no window surface: ") + SDL_GetError();
         return false;
     }
     // The whole surface, at whatever size the window manager gave the window:
     // the back colour wherever the poster does not reach.
     const std::uint32_t format = target->format->format;
     if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
-        sdl_.SDL_LockSurface(target) == 0) {
+        SDL_LockSurface(target) == 0) {
         // The window's own pixels have the frame's layout: compose in place.
         host::compose(form, host::FrameView{static_cast<std::uint32_t*>(target->pixels), target->w,
                                             target->h, target->pitch / 4});
-        sdl_.SDL_UnlockSurface(target);
+        SDL_UnlockSurface(target);
     } else {
         frame_.width = target->w;
         frame_.height = target->h;
         frame_.argb.resize(static_cast<std::size_t>(target->w) * static_cast<std::size_t>(target->h));
         host::compose(form, host::FrameView{frame_.argb.data(), frame_.width, frame_.height, frame_.width});
-        SDL_Surface* source = sdl_.SDL_CreateRGBSurfaceWithFormatFrom(
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
             frame_.argb.data(), frame_.width, frame_.height, 32, frame_.width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (source != nullptr) {
-            sdl_.SDL_UpperBlit(source, nullptr, target, nullptr);
-            sdl_.SDL_FreeSurface(source);
+            SDL_UpperBlit(source, nullptr, target, nullptr);
+            SDL_FreeSurface(source);
         }
     }
-    if (sdl_.SDL_UpdateWindowSurface(window_) != 0) {
-        error = std::string("the frame did not reach the screen: ") + sdl_.SDL_GetError();
+    if (SDL_UpdateWindowSurface(window_) != 0) {
+        error = std::string("the frame did not reach the screen: ") + SDL_GetError();
         return false;
     }
     return true;
@@ -400,16 +398,16 @@ void LinuxBackend::Follow_Output_Scale() {
     // through a texture of the real size: SDL's own window surface would be
     // enlarged once more.
     int points_w = 0, points_h = 0, pixels_w = 0, pixels_h = 0;
-    sdl_.SDL_GetWindowSize(window_, &points_w, &points_h);
-    sdl_.SDL_GetWindowSizeInPixels(window_, &pixels_w, &pixels_h);
+    SDL_GetWindowSize(window_, &points_w, &points_h);
+    SDL_GetWindowSizeInPixels(window_, &pixels_w, &pixels_h);
     if (points_w <= 0 || pixels_w <= 0 || pixels_h <= 0) return;
     const float ratio = static_cast<float>(pixels_w) / static_cast<float>(points_w);
     const bool density = ratio != pointer_scale_;
     // Once frames go through a texture it follows every change of size.
     if (density || (texture_ != nullptr && (texture_w_ != pixels_w || texture_h_ != pixels_h))) {
-        if (renderer_ == nullptr) renderer_ = sdl_.SDL_CreateRenderer(window_, -1, 0);
-        if (texture_ != nullptr) sdl_.SDL_DestroyTexture(texture_);
-        texture_ = renderer_ != nullptr ? sdl_.SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+        texture_ = renderer_ != nullptr ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                                                   SDL_TEXTUREACCESS_STREAMING, pixels_w, pixels_h)
                                         : nullptr;
         texture_w_ = pixels_w;
@@ -428,32 +426,32 @@ void LinuxBackend::Follow_Client_Size() {
         return;
     }
     int width = 0, height = 0;
-    sdl_.SDL_GetWindowSizeInPixels(window_, &width, &height);
+    SDL_GetWindowSizeInPixels(window_, &width, &height);
     input().client_resized(width, height);
 }
 
 bool LinuxBackend::Present_Through_Texture(host::FormState& form, std::string& error) {
     void* pixels = nullptr;
     int pitch = 0;
-    if (sdl_.SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
-        error = std::string("no texture: ") + sdl_.SDL_GetError();
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
+        error = std::string("no texture: ") + SDL_GetError();
         return false;
     }
     // The texture has the window's real pixels: all of them are drawn.
     host::compose(form, host::FrameView{static_cast<std::uint32_t*>(pixels), texture_w_, texture_h_, pitch / 4});
-    sdl_.SDL_UnlockTexture(texture_);
-    if (sdl_.SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) {
-        error = std::string("the frame did not reach the screen: ") + sdl_.SDL_GetError();
+    SDL_UnlockTexture(texture_);
+    if (SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) {
+        error = std::string("the frame did not reach the screen: ") + SDL_GetError();
         return false;
     }
-    sdl_.SDL_RenderPresent(renderer_);
+    SDL_RenderPresent(renderer_);
     return true;
 }
 
 void LinuxBackend::Set_Cursor(host::Cursor cursor) {
     // The arrow is SDL's default pointer; nothing needs creating for it.
-    SDL_Cursor* shape = cursor == host::Cursor::Hand ? hand_ : sdl_.SDL_GetDefaultCursor();
-    if (shape != nullptr) sdl_.SDL_SetCursor(shape);
+    SDL_Cursor* shape = cursor == host::Cursor::Hand ? hand_ : SDL_GetDefaultCursor();
+    if (shape != nullptr) SDL_SetCursor(shape);
 }
 
 void LinuxBackend::Handle(const SDL_Event& event) {
@@ -483,7 +481,7 @@ void LinuxBackend::Handle(const SDL_Event& event) {
             // goes to the pressed control.
             if (event.motion.state == 0 && Leave_Follows()) break;
             in.pointer_moved(Pixels(event.motion.x), Pixels(event.motion.y), Buttons_Held(event.motion.state),
-                             Shift_State(sdl_.SDL_GetModState()));
+                             Shift_State(SDL_GetModState()));
             break;
         case SDL_SYSWMEVENT: {
             X11_Button_Event x11{};
@@ -505,7 +503,7 @@ void LinuxBackend::Handle(const SDL_Event& event) {
             }
             x11_button_.reset();
             if (button == 0) break;
-            const std::int16_t shift = Shift_State(sdl_.SDL_GetModState());
+            const std::int16_t shift = Shift_State(SDL_GetModState());
             if (event.type == SDL_MOUSEBUTTONDOWN)
                 in.button_pressed(button, Pixels(x), Pixels(y), shift);
             else
@@ -527,7 +525,7 @@ void LinuxBackend::Handle(const SDL_Event& event) {
 
 bool LinuxBackend::Leave_Follows() {
     SDL_Event next;
-    return sdl_.SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 &&
+    return SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 &&
            next.type == SDL_WINDOWEVENT && next.window.event == SDL_WINDOWEVENT_LEAVE;
 }
 
@@ -536,23 +534,23 @@ bool LinuxBackend::Wait_Events() {
     if (window_ == nullptr) return false;
     if (bridge_pending_ && Accessibility_Bus_Answered()) {
         bridge_pending_ = false;
-        if (host::Engine* served = engine()) accessibility_ = Atk_Bridge::Start(*served, sdl_, window_);
+        if (host::Engine* served = engine()) accessibility_ = Atk_Bridge::Start(*served, window_);
     }
     if (bridge_pending_) {
         // A bus that is slow to answer must not hold the window: look again soon.
-        if (sdl_.SDL_WaitEventTimeout(&event, 20) == 0) return true;
+        if (SDL_WaitEventTimeout(&event, 20) == 0) return true;
     } else if (accessibility_ != nullptr) {
         // SDL's wait would leave the accessibility bus unserved: wait in GLib.
-        if (sdl_.SDL_PollEvent(&event) == 0) {
+        if (SDL_PollEvent(&event) == 0) {
             accessibility_->Wait_For_Input();
-            if (sdl_.SDL_PollEvent(&event) == 0) return true;
+            if (SDL_PollEvent(&event) == 0) return true;
         }
-    } else if (sdl_.SDL_WaitEvent(&event) == 0) {
+    } else if (SDL_WaitEvent(&event) == 0) {
         return false;
     }
     Handle(event);
     // Drain what is queued before the engine draws once.
-    while (sdl_.SDL_PollEvent(&event) != 0) Handle(event);
+    while (SDL_PollEvent(&event) != 0) Handle(event);
     return true;
 }
 

@@ -15,7 +15,7 @@
 #include "host/engine/compositor.h"
 #include "host/linux/atk_bridge.h"
 #include "host/linux/display_deadline.h"
-#include "host/linux/sdl_library.h"
+#include <SDL2/SDL.h>
 #include "host/linux/single_instance.h"
 #include "host/linux/x11_button_event.h"
 
@@ -61,8 +61,8 @@ private:
     // SDL's pointer positions (logical pixels on Wayland) in window pixels.
     int Pixels(int logical) const { return static_cast<int>(static_cast<float>(logical) * pointer_scale_); }
 
-    Single_Instance_Lock instance_lock_;
-    Sdl_Library sdl_;
+    // Made at the first check, under the name the form's description gives.
+    std::optional<Single_Instance_Lock> instance_lock_;
     bool display_open_ = false;
     bool display_failed_ = false;
     bool wayland_ = false;

@@ -87,8 +87,6 @@ void Prepare_Process() {
     }
 }
 
-void Hide_Session_Bus() { Replace_Variable(kBusVariable, kNoBus); }
-
 void Replace_Own_Variable(const char* name, const char* value) { Replace_Variable(name, value); }
 
 bool Session_Bus_Hidden() {

@@ -29,9 +29,6 @@ void Replace_Own_Variable(const char* name, const char* value);
 // given transports ("autolaunch:", "unixexec:") and without empty ones.
 std::string Bus_Addresses_Without(const std::string& addresses, std::initializer_list<const char*> transports);
 
-// Points the launcher's own libraries at no session bus, even one the user
-// named (it did not answer); the programs it starts get the user's setting.
-void Hide_Session_Bus();
 // Whether the session bus variable holds the launcher's stand-in for none.
 bool Session_Bus_Hidden();
 

@@ -16,9 +16,6 @@ namespace linux_host {
 
 namespace {
 
-constexpr const char* kLockName = "/hwg2009-launcher.lock";
-// The folder of our own made under a cache folder others can write to.
-constexpr const char* kPrivateFolder = "/hwg2009-launcher";
 // Names tried in turn when something that is not our plain file (a FIFO, a
 // folder, a link) sits at the lock's name; every copy tries the same ones.
 constexpr int kOtherNames = 4;
@@ -32,21 +29,24 @@ bool Own_Folder(const std::string& path, bool private_only) {
     return private_only ? (st.st_mode & 0777) == 0700 : (st.st_mode & 022) == 0;
 }
 
-void Report_No_Lock(const std::string& why) {
-    Report_Line("launcher: failed: no instance lock (" + why + "); another copy would go unnoticed");
+void Report_No_Lock(const std::string& program, const std::string& why) {
+    Report_Line(program + ": failed: no instance lock (" + why + "); another copy would go unnoticed");
 }
 
 }  // namespace
 
-Single_Instance_Lock::Single_Instance_Lock(std::string path) : path_(std::move(path)) {}
+Single_Instance_Lock::Single_Instance_Lock(std::string path, std::string program)
+    : path_(std::move(path)), program_(std::move(program)) {}
 
 Single_Instance_Lock::~Single_Instance_Lock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::string Single_Instance_Lock::Default_Path() {
+std::string Single_Instance_Lock::Default_Path(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return {};
+    const std::string lock_name = "/" + name + ".lock";
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && Own_Folder(runtime, true))
-        return runtime + std::string(kLockName);
+        return runtime + lock_name;
     std::string cache;
     if (const char* xdg_cache = std::getenv("XDG_CACHE_HOME"); xdg_cache != nullptr && xdg_cache[0] == '/')
         cache = xdg_cache;
@@ -54,19 +54,19 @@ std::string Single_Instance_Lock::Default_Path() {
         cache = home + "/.cache";
     if (cache.empty()) return {};
     ::mkdir(cache.c_str(), 0700);  // as the cache's own users would make it
-    if (Own_Folder(cache, false)) return cache + kLockName;
+    if (Own_Folder(cache, false)) return cache + lock_name;
     // A cache others may write to (a group-writable ~/.cache): a folder only
     // we can enter, inside it, holds the lock instead.
-    const std::string folder = cache + kPrivateFolder;
+    const std::string folder = cache + "/" + name;
     ::mkdir(folder.c_str(), 0700);
-    return Own_Folder(folder, true) ? folder + kLockName : std::string();
+    return Own_Folder(folder, true) ? folder + lock_name : std::string();
 }
 
 bool Single_Instance_Lock::held_elsewhere() {
     if (fd_ >= 0) return false;
     // Whenever no lock can be had, a second window is the lesser harm.
     if (path_.empty()) {
-        Report_No_Lock("no folder of the user's own to hold it");
+        Report_No_Lock(program_, "no folder of the user's own to hold it");
         return false;
     }
     // Not following a planted link, not waiting on a planted FIFO, and closed
@@ -90,7 +90,7 @@ bool Single_Instance_Lock::held_elsewhere() {
         }
     }
     if (fd < 0) {
-        Report_No_Lock(why);
+        Report_No_Lock(program_, why);
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

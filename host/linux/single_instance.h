@@ -9,7 +9,8 @@ namespace linux_host {
 
 class Single_Instance_Lock {
 public:
-    explicit Single_Instance_Lock(std::string path);
+    // `program` starts the line that says no lock could be had.
+    Single_Instance_Lock(std::string path, std::string program);
     ~Single_Instance_Lock();
     Single_Instance_Lock(const Single_Instance_Lock&) = delete;
     Single_Instance_Lock& operator=(const Single_Instance_Lock&) = delete;
@@ -21,15 +22,16 @@ public:
     // all counts as free, and one line on standard error says so.
     bool held_elsewhere();
 
-    // hwg2009-launcher.lock in $XDG_RUNTIME_DIR when that is the user's own
-    // with mode 0700, else in $XDG_CACHE_HOME or ~/.cache (made if missing)
-    // when that is the user's own and no one else can write to it, else in a
-    // 0700 folder of the user's own made inside that cache folder; empty when
-    // none of these can be had.
-    static std::string Default_Path();
+    // NAME.lock in $XDG_RUNTIME_DIR when that is the user's own with mode
+    // 0700, else in $XDG_CACHE_HOME or ~/.cache (made if missing) when that
+    // is the user's own and no one else can write to it, else in a 0700
+    // folder NAME of the user's own made inside that cache folder; empty when
+    // none of these can be had, or NAME is empty or not a plain file name.
+    static std::string Default_Path(const std::string& name);
 
 private:
     std::string path_;
+    std::string program_;
     int fd_ = -1;
 };
 

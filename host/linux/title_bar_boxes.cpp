@@ -10,11 +10,11 @@
 
 namespace linux_host {
 
-bool Ask_For_Close_Box_Only(Sdl_Library& sdl, SDL_Window* window) {
+bool Ask_For_Close_Box_Only(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (window == nullptr || sdl.SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) return false;
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) return false;
     if (info.subsystem != SDL_SYSWM_X11) return true;  // nothing to ask elsewhere
     // libX11 is SDL's own, already mapped by its X11 driver: never linked.
     std::string error;
@@ -40,7 +40,6 @@ bool Ask_For_Close_Box_Only(Sdl_Library& sdl, SDL_Window* window) {
     ::dlclose(x11);
     return done;
 #else
-    (void)sdl;
     (void)window;
     return true;
 #endif

@@ -8,7 +8,7 @@
 // and libdecor choose server or client decorations, not which boxes show.
 #pragma once
 
-#include "host/linux/sdl_library.h"
+#include <SDL2/SDL.h>
 
 namespace linux_host {
 
@@ -23,6 +23,6 @@ inline constexpr long kMotifDecorations = 2 | 8 | 16;
 // window systems. False when it is an X11 window and libX11 or one of its
 // functions could not be had (the window then keeps the desktop's default
 // boxes).
-bool Ask_For_Close_Box_Only(Sdl_Library& sdl, SDL_Window* window);
+bool Ask_For_Close_Box_Only(SDL_Window* window);
 
 }  // namespace linux_host

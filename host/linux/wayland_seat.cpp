@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "host/linux/report_line.h"
+#include "host/linux/video_drivers.h"
 
 namespace linux_host {
 
@@ -149,11 +151,6 @@ Wayland_Library& Library() {
     return library;
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return text;
-}
-
 bool Connects(const sockaddr_un& address, socklen_t length) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return false;
@@ -235,7 +232,7 @@ Wayland_Seat Check_Wayland_Seat(int deadline_ms) {
 
 int Memfd_Refusal() {
     // The system call itself: the program's own memfd_create may be a
-    // stand-in (glibc_floor_bridges.cpp) with answers of its own.
+    // stand-in (glibc_floor/bridges.cpp) with answers of its own.
     const long fd = ::syscall(SYS_memfd_create, "launcher-probe", MFD_CLOEXEC);
     if (fd < 0) return errno;
     ::close(static_cast<int>(fd));
@@ -243,20 +240,14 @@ int Memfd_Refusal() {
 }
 
 bool Wayland_Expected(std::string& others) {
-    const char* requested = std::getenv("SDL_VIDEODRIVER");
     // SDL 2 without a request: X11 first, then Wayland.
-    const std::string list = requested != nullptr && *requested != '\0' ? Lower(requested) : "x11,wayland";
+    const std::vector<std::string> drivers =
+        Requested_Video_Drivers().value_or(std::vector<std::string>{"x11", "wayland"});
     bool expected = false;
     bool decided = false;
     bool listed = false;
     others.clear();
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t end = list.find(',', start);
-        if (end == std::string::npos) end = list.size();
-        const std::string entry = list.substr(start, end - start);
-        start = end + 1;
-        if (entry.empty()) continue;
+    for (const std::string& entry : drivers) {
         if (entry == "wayland") {
             listed = true;
             if (!decided && Wayland_Socket_Present()) expected = decided = true;

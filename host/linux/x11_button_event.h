@@ -9,7 +9,7 @@
 // X event on as a window-system message just before its own button event.
 #pragma once
 
-#include "host/linux/sdl_library.h"
+#include <SDL2/SDL.h>
 
 namespace linux_host {
 

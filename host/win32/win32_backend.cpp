@@ -15,7 +15,6 @@ namespace win32_host {
 
 namespace {
 
-constexpr const char* kWindowClass = "HalvexWebGuard2009LauncherWindow";
 // A title bar with the caption and a close box; no minimise or maximise box,
 // and a fixed frame (nothing in the program reacts to a change of size).
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
@@ -87,9 +86,15 @@ Win32Backend::~Win32Backend() {
 
 bool Win32Backend::Previous_Instance() {
     if (instance_mutex_ == nullptr) {
-        // One copy per session. The handle stays open until the process ends,
-        // so a copy that crashes cannot leave the name taken.
-        instance_mutex_ = CreateMutexA(nullptr, FALSE, kInstanceMutexName);
+        // One copy per session, under the name the form's description gives.
+        // The handle stays open until the process ends, so a copy that
+        // crashes cannot leave the name taken.
+        const char* name = toolkit().form().description().instance_mutex;
+        if (name == nullptr) {
+            toolkit().Report_Failure("no instance mutex named; another copy would go unnoticed");
+            return false;
+        }
+        instance_mutex_ = CreateMutexA(nullptr, FALSE, name);
         const DWORD error = GetLastError();
         if (instance_mutex_ == nullptr) {
             toolkit().Report_Failure("cannot create the instance mutex: " + error_text(error));
@@ -269,7 +274,8 @@ bool Win32Backend::Open_Window(const host::WindowPlacement& placement) {
     window_class.hIconSm = small_icon_;
     window_class.hCursor = nullptr;  // chosen per pixel in WM_SETCURSOR
     window_class.hbrBackground = nullptr;  // the frame covers the client area
-    window_class.lpszClassName = kWindowClass;
+    const char* class_name = toolkit().form().description().window_class;
+    window_class.lpszClassName = class_name;
     if (RegisterClassExA(&window_class) == 0) {
         toolkit().Report_Failure("cannot register the window class: " + error_text(GetLastError()));
         return false;
@@ -278,7 +284,7 @@ bool Win32Backend::Open_Window(const host::WindowPlacement& placement) {
     const RECT outer = outer_rect_at(placement.left, placement.top, placement.client_width,
                                      placement.client_height);
     // Created hidden: it appears with its first frame (Present).
-    window_ = CreateWindowExA(kWindowExStyle, kWindowClass, placement.caption, kWindowStyle,
+    window_ = CreateWindowExA(kWindowExStyle, class_name, placement.caption, kWindowStyle,
                               outer.left, outer.top, outer.right - outer.left,
                               outer.bottom - outer.top, nullptr, nullptr, instance_, this);
     if (window_ == nullptr) {

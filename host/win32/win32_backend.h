@@ -54,8 +54,6 @@ public:
 
     HWND window() const { return window_; }
 
-    static constexpr const char* kInstanceMutexName = "Local\\HalvexWebGuard2009Launcher";
-
 private:
     static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam,
                                              LPARAM lparam);

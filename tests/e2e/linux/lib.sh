@@ -1,70 +1,36 @@
-# shellcheck shell=bash disable=SC2034  # the variables are read by run_linux_e2e.sh
-# Helpers of run_linux_e2e.sh: X servers, scratch folders, starting the
-# launcher, waiting for its window, screenshots and pointer work.
-# Sourced, not run.
+# shellcheck shell=bash disable=SC2034  # the variables are read by the scripts
+# Helpers of the Linux end-to-end scripts over the harness
+# (tests/harness/harness.sh): case folders, starting the launcher, waiting
+# for its window, screenshots and pointer work. Sourced, not run.
+
+# shellcheck source=../../harness/harness.sh
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")/../../harness" && pwd)/harness.sh"
 
 readonly CAPTION="Halvex Web Guard 2009"
 readonly CAPTION_RE="^Halvex Web Guard 2009\$"
 readonly SITE="http://www.halvex.com"
 
-# --- X servers -----------------------------------------------------------------
-# One Xvfb per screen size, started on first use and kept for the whole run.
-# xvfb_for sets DISPLAY_FOR and XVFB_LOG_FOR, the server's log of clients.
-
-declare -A XVFB_DISPLAY=()  # "WxH" -> ":N"
-XVFB_PIDS=()
-
 display_is_up() { xdpyinfo -display "$1" >/dev/null 2>&1; }
 
-# xvfb_for WxH: sets DISPLAY_FOR to the display of a server of that size.
-xvfb_for() {
-    local size=$1
-    if [[ -n ${XVFB_DISPLAY[$size]:-} ]]; then
-        DISPLAY_FOR=${XVFB_DISPLAY[$size]}
-        XVFB_LOG_FOR=$WORK_ROOT/xvfb.${DISPLAY_FOR#:}.log
-        return 0
-    fi
-    local n pid i
-    for ((n = 60; n < 200; n++)); do
-        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        # Audit level 2 logs every client's connection with its process id.
-        Xvfb ":$n" -screen 0 "${size}x24" -noreset -nolisten tcp -audit 2 >/dev/null 2>"$WORK_ROOT/xvfb.$n.log" &
-        pid=$!
-        for ((i = 0; i < 100; i++)); do
-            display_is_up ":$n" && break
-            kill -0 "$pid" 2>/dev/null || break  # lost a race for the number
-            sleep 0.05
-        done
-        if display_is_up ":$n" && kill -0 "$pid" 2>/dev/null; then
-            XVFB_PIDS+=("$pid")
-            XVFB_DISPLAY[$size]=":$n"
-            DISPLAY_FOR=":$n"
-            XVFB_LOG_FOR=$WORK_ROOT/xvfb.$n.log
-            return 0
-        fi
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
-    return 1
-}
-
-stop_all_xvfb() {
-    local pid
-    for pid in "${XVFB_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${XVFB_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
-    XVFB_PIDS=()
+# on_screen WxH FUNCTION [ARGS...]: FUNCTION as a case on an Xvfb of that size
+# of the case's own (its log names each client's process), in a prepared
+# case folder, the pointer parked away from the window.
+on_screen() {
+    local screen=$1
+    shift
+    h_xvfb "$screen" -audit 2 || fail "no Xvfb of $screen could be started"
+    set_up_case_dir
+    park_pointer "${screen#*x}"
+    "$@"
 }
 
 # --- Inside a case ---------------------------------------------------------------
-# A case runs in a subshell with these set up by run_case:
-#   CASE_DIR   scratch folder (mode 700) holding home/ tmp/ run/ medium/ bin/
+# A case (tests/harness/harness.sh) runs with these set up by on_screen:
+#   CASE_DIR   its folder (mode 700) holding home/ tmp/ run/ medium/ bin/
 #   OPENED     the file the stand-in opener appends to
 #   DISPLAY    the case's X display
 #   XVFB_LOG   that server's log of client connections
 # and ends by `fail WHY` (exit 1), `skip WHY` (exit 77) or returning 0.
-
-fail() { printf '%s\n' "$*" >"$CASE_DIR/why"; exit 1; }
-skip() { printf '%s\n' "$*" >"$CASE_DIR/why"; exit 77; }
 
 LAUNCHED=()  # every launcher started by this case
 LAST_PID=
@@ -96,7 +62,7 @@ launch() {
     (cd "$CASE_DIR/medium" &&
         exec env -i PATH="$CASE_DIR/bin:/usr/bin:/bin" HOME="$CASE_DIR/home" \
             TMPDIR="$CASE_DIR/tmp" XDG_RUNTIME_DIR="$CASE_DIR/run" DISPLAY="$DISPLAY" \
-            "$@" "${LAUNCH_WRAPPER[@]}" "$LAUNCHER") 2>"$LAST_ERR" &
+            "HARNESS_CASE=$CASE_DIR" "$@" "${LAUNCH_WRAPPER[@]}" "$LAUNCHER") 2>"$LAST_ERR" &
     LAST_PID=$!
     LAUNCHED+=("$LAST_PID")
 }
@@ -106,38 +72,6 @@ end_case_processes() {
     for pid in "${LAUNCHED[@]}"; do kill -KILL "$pid" 2>/dev/null; done
     for pid in "${LAUNCHED[@]}"; do wait "$pid" 2>/dev/null; done
     LAUNCHED=()
-}
-
-# alive PID: running, not merely waiting to be reaped.
-alive() {
-    local stat
-    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-    stat=${stat##*) }
-    [[ ${stat:0:1} != Z ]]
-}
-
-# exit_status_within PID SECONDS: sets EXIT_STATUS, or fails when the process
-# is still running after SECONDS.
-exit_status_within() {
-    local pid=$1 end_ms=$(($(date +%s%N) / 1000000 + $2 * 1000))
-    while alive "$pid"; do
-        (($(date +%s%N) / 1000000 > end_ms)) && return 1
-        sleep 0.02
-    done
-    wait "$pid"
-    EXIT_STATUS=$?
-    return 0
-}
-
-# poll SECONDS COMMAND...: runs COMMAND until it succeeds or time runs out.
-poll() {
-    local end_ms=$(($(date +%s%N) / 1000000 + $1 * 1000))
-    shift
-    while true; do
-        "$@" && return 0
-        (($(date +%s%N) / 1000000 > end_ms)) && return 1
-        sleep 0.03
-    done
 }
 
 line_count() { [[ -f $1 ]] && wc -l <"$1" || echo 0; }
@@ -189,4 +123,44 @@ same_as() { [[ $(differing "$1" "$2") == 0 ]]; }
 colour_at() {
     /usr/bin/import -window root -crop "1x1+$((WIN_X + $1))+$((WIN_Y + $2))" +repage \
         -format '%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)]' info: 2>/dev/null
+}
+
+# --- For scripts not yet on the harness (the medium's) ------------------------------
+# One Xvfb per screen size, started on first use and kept for the whole run,
+# each on the display it chose itself (-displayfd). xvfb_for WxH sets
+# DISPLAY_FOR and XVFB_LOG_FOR, the server's log of clients; the caller's
+# WORK_ROOT holds the logs; stop_all_xvfb ends them.
+
+declare -A XVFB_DISPLAY=()  # "WxH" -> ":N"
+declare -A XVFB_LOG_OF=()   # "WxH" -> its log
+XVFB_PIDS=()
+
+xvfb_for() {
+    local size=$1
+    if [[ -n ${XVFB_DISPLAY[$size]:-} ]]; then
+        DISPLAY_FOR=${XVFB_DISPLAY[$size]}
+        XVFB_LOG_FOR=${XVFB_LOG_OF[$size]}
+        return 0
+    fi
+    local number=$WORK_ROOT/xvfb.$size.display log=$WORK_ROOT/xvfb.$size.log pid
+    # Audit level 2 logs every client's connection with its process id.
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -noreset -nolisten tcp -audit 2 3>"$number" >/dev/null 2>"$log" &
+    pid=$!
+    if ! poll 10 test -s "$number" || ! poll 10 display_is_up ":$(head -n 1 "$number")"; then
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        return 1
+    fi
+    XVFB_PIDS+=("$pid")
+    DISPLAY_FOR=:$(head -n 1 "$number")
+    XVFB_LOG_FOR=$log
+    XVFB_DISPLAY[$size]=$DISPLAY_FOR
+    XVFB_LOG_OF[$size]=$log
+}
+
+stop_all_xvfb() {
+    local pid
+    for pid in "${XVFB_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${XVFB_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+    XVFB_PIDS=()
 }

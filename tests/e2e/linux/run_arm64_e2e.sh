@@ -4,17 +4,19 @@
 # server, and must draw the same window pixel for pixel, write the marker when
 # the box is ticked and end on Escape.
 #
-# Usage: run_arm64_e2e.sh PATH_TO_X86_64_LAUNCHER REPO_ROOT
+# Usage: run_arm64_e2e.sh PATH_TO_X86_64_LAUNCHER REPO_ROOT [CASE...]
 # The aarch64 program is REPO_ROOT/build/linux-arm64/launcher, brought up to
-# date with the linux-arm64 preset first. Prints "PASS name" or "FAIL name:
-# why" per case; nonzero exit on a failure.
+# date first by build_arm64.sh; under CTest that build is a fixture made once
+# per run (ARM64_BUILT=1 says so). With no CASE every case of the table at
+# the end runs. Prints "PASS name" or "FAIL name: why" per case and ends with
+# "arm64-e2e: N passed, N failed, N skipped".
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-[[ $# -eq 2 && -x $1 ]] || { echo "usage: $0 PATH_TO_X86_64_LAUNCHER REPO_ROOT" >&2; exit 2; }
+[[ $# -ge 2 && -x $1 ]] || { echo "usage: $0 PATH_TO_X86_64_LAUNCHER REPO_ROOT [CASE...]" >&2; exit 2; }
 X86_LAUNCHER=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 repo=$(cd "$2" && pwd)
 ARM64_LAUNCHER=$repo/build/linux-arm64/launcher
@@ -28,16 +30,13 @@ done
 # The arm64 loader and C library (libc6:arm64), which qemu finds under /.
 [[ -e /lib/ld-linux-aarch64.so.1 ]] || { echo "arm64-e2e: no arm64 loader (libc6:arm64)" >&2; exit 2; }
 
-if [[ ! -f $repo/build/linux-arm64/CMakeCache.txt ]]; then
-    (cd "$repo" && cmake --preset linux-arm64 >/dev/null) || { echo "arm64-e2e: the linux-arm64 preset does not configure" >&2; exit 1; }
+if [[ ${ARM64_BUILT:-0} != 1 ]]; then
+    bash "$here/build_arm64.sh" "$repo" >/dev/null || exit 1
 fi
-(cd "$repo" && cmake --build --preset linux-arm64 -j2 >/dev/null) || { echo "arm64-e2e: the aarch64 program does not build" >&2; exit 1; }
 file -b "$ARM64_LAUNCHER" | grep -q 'ARM aarch64' || { echo "arm64-e2e: $ARM64_LAUNCHER is not an aarch64 program" >&2; exit 1; }
 
-WORK_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/arm64-e2e.XXXXXX")
-chmod 700 "$WORK_ROOT"
-trap 'stop_all_xvfb; [[ ${KEEP_E2E_SCRATCH:-0} == 1 ]] || rm -rf "$WORK_ROOT"' EXIT
-trap 'exit 130' INT TERM
+h_begin arm64-e2e "${@:3}"
+WORK_ROOT=$H_ROOT
 
 # lib.sh's launch starts one program file: this one hands the aarch64 program
 # to qemu-user, with the system's arm64 libraries (multiarch, under /). A
@@ -70,34 +69,6 @@ if ((${#hidden[@]})); then
 else
     echo "arm64-e2e: the aarch64 program opens the system's SDL2 by name: run with it"
 fi
-
-failed=0
-
-# arm64_case NAME SCREEN FUNCTION [ARGS...]: FUNCTION in a subshell on a
-# server of size SCREEN with a fresh case folder (lib.sh); whatever it started
-# is killed when it ends.
-arm64_case() {
-    local name=$1 screen=$2
-    shift 2
-    xvfb_for "$screen" || { echo "FAIL $name: no Xvfb of $screen could be started"; failed=$((failed + 1)); return; }
-    CASE_DIR=$(mktemp -d "$WORK_ROOT/case.XXXXXX")
-    chmod 700 "$CASE_DIR"
-    (
-        export DISPLAY=$DISPLAY_FOR
-        XVFB_LOG=$XVFB_LOG_FOR
-        trap end_case_processes EXIT
-        set_up_case_dir
-        park_pointer "${screen#*x}"
-        "$@"
-    ) >"$CASE_DIR.log" 2>&1
-    local rc=$?
-    if ((rc == 0)); then
-        echo "PASS $name"
-    else
-        echo "FAIL $name: $(cat "$CASE_DIR/why" 2>/dev/null || echo "exit status $rc, see $CASE_DIR.log")"
-        failed=$((failed + 1))
-    fi
-}
 
 # start MACHINE [NAME=VALUE...]: launches the x86_64 or the aarch64 program
 # and waits for its window, which must belong to that program's process.
@@ -182,30 +153,28 @@ case_escape() {
 }
 
 # A medium's program stays small: under 4 MiB with everything it carries.
-size=$(stat -c %s "$ARM64_LAUNCHER")
-if ((size < 4 * 1024 * 1024)); then
-    echo "PASS size_under_4_MiB: $size bytes"
-else
-    echo "FAIL size_under_4_MiB: $size bytes"
-    failed=$((failed + 1))
-fi
+case_size() {
+    local size
+    size=$(stat -c %s "$ARM64_LAUNCHER")
+    echo "$size bytes"
+    ((size < 4 * 1024 * 1024)) || fail "$size bytes"
+}
 
 # It loads on glibc 2.17 for aarch64 as the x86-64 program does on its own.
-if out=$(python3 "$repo/glibc_floor/check.py" "$ARM64_LAUNCHER" \
-             "$repo/glibc_floor/glibc-2.17/aarch64.symbols" 2>&1); then
-    echo "PASS glibc_2_17_floor"
-else
-    echo "FAIL glibc_2_17_floor: $out"
-    failed=$((failed + 1))
-fi
+case_glibc_floor() {
+    local out
+    out=$(python3 "$repo/glibc_floor/check.py" "$ARM64_LAUNCHER" \
+        "$repo/glibc_floor/glibc-2.17/aarch64.symbols" 2>&1) || fail "$out"
+}
 
-arm64_case poster_same_pixels 1024x768 case_same_pixels away -
-arm64_case download_hover_same_pixels 1024x768 case_same_pixels 590 328
+h_case size_under_4_MiB case_size
+h_case glibc_2_17_floor case_glibc_floor
+h_case poster_same_pixels on_screen 1024x768 case_same_pixels away -
+h_case download_hover_same_pixels on_screen 1024x768 case_same_pixels 590 328
 # The 2x art, and the 1x art resampled to 150 % by the area filter.
-arm64_case poster_2x_same_pixels 2048x1536 case_same_pixels away - GDK_SCALE=2
-arm64_case poster_150_percent_same_pixels 1600x1200 case_same_pixels_at_dpi 144
-arm64_case tick_writes_marker 1024x768 case_tick
-arm64_case escape_closes 1024x768 case_escape
+h_case poster_2x_same_pixels on_screen 2048x1536 case_same_pixels away - GDK_SCALE=2
+h_case poster_150_percent_same_pixels on_screen 1600x1200 case_same_pixels_at_dpi 144
+h_case tick_writes_marker on_screen 1024x768 case_tick
+h_case escape_closes on_screen 1024x768 case_escape
 
-echo "arm64-e2e: $failed failed"
-((failed == 0))
+h_finish

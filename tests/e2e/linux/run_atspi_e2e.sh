@@ -4,15 +4,18 @@
 # pyatspi (atspi_probe.py) as a screen reader reads it; and starts without a
 # session bus or with accessibility off, which must stay exactly as before.
 #
-# Usage: run_atspi_e2e.sh PATH_TO_LAUNCHER
+# Usage: run_atspi_e2e.sh PATH_TO_LAUNCHER [CASE...]
+# With no CASE every case of the table at the end runs; CTest runs each as a
+# test of its own (e2e.atspi.CASE).
 #
-# Every process a case starts carries ATSPI_E2E=<its scratch folder> in its
+# Every process a case starts carries ATSPI_E2E=<its case folder> in its
 # environment, and so does whatever those start in turn (the bus launcher,
-# the accessibility bus, the registry): that is how a case finds what it left
-# behind, and how everything is killed when it ends, however it ends.
+# the accessibility bus, the registry): that is how a case finds what was
+# started beside the launcher. The harness (tests/harness/harness.sh) ends
+# them all with the case, however it ends.
 #
 # Prints "PASS name", "FAIL name: why" or "SKIP name: why" per case and ends
-# with "atspi-e2e: N passed, M failed".
+# with "atspi-e2e: N passed, N failed, N skipped".
 # shellcheck disable=SC2030,SC2031  # a case and the helpers it calls share its subshell
 set -uo pipefail
 
@@ -21,7 +24,7 @@ repo=$(cd "$here/../../.." && pwd)
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-[[ $# -eq 1 && -x $1 ]] || { echo "usage: $0 PATH_TO_LAUNCHER" >&2; exit 2; }
+[[ $# -ge 1 && -x $1 ]] || { echo "usage: $0 PATH_TO_LAUNCHER [CASE...]" >&2; exit 2; }
 LAUNCHER=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 MEDIUM_SOURCE=$repo/art/medium
 PROBE=$here/atspi_probe.py
@@ -34,70 +37,22 @@ done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "atspi-e2e: python3-pyatspi is missing" >&2; exit 2; }
 [[ -x /usr/libexec/at-spi-bus-launcher ]] || { echo "atspi-e2e: at-spi2-core is missing" >&2; exit 2; }
 
-WORK_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/atspi-e2e.XXXXXX")
-chmod 700 "$WORK_ROOT"
+h_begin atspi-e2e "${@:2}"
 
 # marked_pids PREFIX: processes whose ATSPI_E2E starts with PREFIX.
-marked_pids() {
-    local environ pid
-    for environ in /proc/[0-9]*/environ; do
-        pid=${environ#/proc/}
-        pid=${pid%/environ}
-        { tr '\0' '\n' <"$environ"; } 2>/dev/null | grep -q "^ATSPI_E2E=$1" && alive "$pid" && echo "$pid"
-    done
-}
+marked_pids() { h_marked_pids "^ATSPI_E2E=$1"; }
 
-kill_marked() {
-    local pids
-    pids=$(marked_pids "$1")
-    [[ -n $pids ]] || return 0
-    # shellcheck disable=SC2086  # one pid per word
-    kill -KILL $pids 2>/dev/null
-    poll 3 test -z "$(marked_pids "$1")"
-}
-
-trap 'kill_marked "$WORK_ROOT/"; stop_all_xvfb; [[ ${KEEP_E2E_SCRATCH:-0} == 1 ]] || rm -rf "$WORK_ROOT"' EXIT
-trap 'exit 130' INT TERM
-
-passed=0 failed=0 skipped=0
-
-run_case() {
-    local name=$1
-    shift
-    if ! xvfb_for "$SCREEN"; then
-        failed=$((failed + 1))
-        echo "FAIL $name: no Xvfb could be started"
-        return
-    fi
-    CASE_DIR=$(mktemp -d "$WORK_ROOT/case.XXXXXX")
-    chmod 700 "$CASE_DIR"
-    (
-        export DISPLAY=$DISPLAY_FOR
-        XVFB_LOG=$XVFB_LOG_FOR
-        MARK=ATSPI_E2E=$CASE_DIR
-        trap 'end_case_processes; kill_marked "$CASE_DIR"' EXIT
-        set_up_case_dir
-        park_pointer "${SCREEN#*x}"
-        "$@"
-    ) >"$CASE_DIR.log" 2>&1
-    local rc=$? why
-    why=$(cat "$CASE_DIR/why" 2>/dev/null)
-    case $rc in
-        0) passed=$((passed + 1)); echo "PASS $name" ;;
-        77) skipped=$((skipped + 1)); echo "SKIP $name: $why" ;;
-        *) failed=$((failed + 1)); echo "FAIL $name: ${why:-exit status $rc, see $CASE_DIR.log}" ;;
-    esac
+# atspi_case FUNCTION [ARGS...]: FUNCTION as a case on a screen of its own.
+atspi_case() {
+    MARK=ATSPI_E2E=$CASE_DIR
+    on_screen "$SCREEN" "$@"
 }
 
 # --- Inside a case ------------------------------------------------------------------
 
 # start_session_bus: a private session bus for the case; sets SESSION_BUS.
 start_session_bus() {
-    local out
-    out=$(env -i PATH=/usr/bin:/bin HOME="$CASE_DIR/home" XDG_RUNTIME_DIR="$CASE_DIR/run" DISPLAY="$DISPLAY" \
-        "$MARK" dbus-daemon --session --fork --print-address=1) || fail "dbus-daemon did not start"
-    SESSION_BUS=$(head -n 1 <<<"$out")
-    [[ -n $SESSION_BUS ]] || fail "dbus-daemon gave no address"
+    h_session_bus "$MARK" || fail "dbus-daemon did not start or gave no address"
 }
 
 # on_session_bus COMMAND...: runs COMMAND as a client of the case's buses.
@@ -294,14 +249,13 @@ case_no_accessibility() {  # KIND: disabled | unset | off | gone
     expect_quiet "$kind"
 }
 
-run_case "tree of the window" case_tree
-run_case "the check box's action" case_check_box_action
-run_case "Tab moves the focus" case_tab_moves_focus
-run_case "no session bus (disabled address)" case_no_accessibility disabled
-run_case "no session bus (no address)" case_no_accessibility unset
-run_case "accessibility off on the session bus" case_no_accessibility off
-run_case "an accessibility bus named but gone" case_no_accessibility gone
-run_case "an accessibility bus named" case_named_bus
+h_case tree_of_the_window atspi_case case_tree
+h_case check_box_action atspi_case case_check_box_action
+h_case tab_moves_focus atspi_case case_tab_moves_focus
+h_case no_session_bus_disabled_address atspi_case case_no_accessibility disabled
+h_case no_session_bus_no_address atspi_case case_no_accessibility unset
+h_case accessibility_off_on_the_session_bus atspi_case case_no_accessibility off
+h_case accessibility_bus_named_but_gone atspi_case case_no_accessibility gone
+h_case accessibility_bus_named atspi_case case_named_bus
 
-echo "atspi-e2e: $passed passed, $failed failed, $skipped skipped"
-((failed == 0))
+h_finish

@@ -3,22 +3,25 @@
 # (Xvfb, no window manager), driven with xdotool and looked at with
 # ImageMagick's import and compare.
 #
-# Usage: run_linux_e2e.sh PATH_TO_LAUNCHER
+# Usage: run_linux_e2e.sh PATH_TO_LAUNCHER [CASE...]
+# With no CASE every case of the table at the end runs; CTest runs each as a
+# test of its own (e2e.linux.CASE).
 #
 # Every launcher runs where the system's SDL2, SDL2_image, libjpeg, libpng
 # and giflib are hidden (without_system_libraries.sh, a mount namespace), as
 # on a desktop that has none of them; the case system_libraries_hidden shows
 # that they really cannot be loaded there.
 #
-# Each case gets its own HOME, TMPDIR and XDG_RUNTIME_DIR (mode 700), a copy
-# of the medium folder to start from, and a stand-in xdg-open first on PATH
-# that appends its arguments (tab-separated, one line per call) to a file.
-# One Xvfb per screen size serves all cases. With no window manager the X
-# window is the client area itself, so window positions are client positions.
+# Each case (tests/harness/harness.sh) gets its own Xvfb of the size its row
+# names, its own HOME, TMPDIR and XDG_RUNTIME_DIR (mode 700), a copy of the
+# medium folder to start from, and a stand-in xdg-open first on PATH that
+# appends its arguments (tab-separated, one line per call) to a file. With no
+# window manager the X window is the client area itself, so window positions
+# are client positions.
 #
 # Prints "PASS name", "FAIL name: why" or "SKIP name: why" per case and ends
-# with "linux-e2e: N passed, M failed"; the exit status is nonzero when any
-# case failed. KEEP_E2E_SCRATCH=1 keeps the scratch folders for a look.
+# with "linux-e2e: N passed, N failed, N skipped"; the exit status is 1 when
+# any case failed. KEEP_E2E_SCRATCH=1 keeps the scratch folders for a look.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,7 +29,7 @@ repo=$(cd "$here/../../.." && pwd)
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-[[ $# -eq 1 && -x $1 ]] || { echo "usage: $0 PATH_TO_LAUNCHER" >&2; exit 2; }
+[[ $# -ge 1 && -x $1 ]] || { echo "usage: $0 PATH_TO_LAUNCHER [CASE...]" >&2; exit 2; }
 LAUNCHER=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 MEDIUM_SOURCE=$repo/art/medium
 
@@ -35,51 +38,12 @@ for tool in Xvfb xdpyinfo xdotool /usr/bin/import /usr/bin/compare /usr/bin/conv
 done
 [[ -d $MEDIUM_SOURCE/Lumar ]] || { echo "linux-e2e: no medium folder at $MEDIUM_SOURCE" >&2; exit 2; }
 
-WORK_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/linux-e2e.XXXXXX")
-chmod 700 "$WORK_ROOT"
-trap 'stop_all_xvfb; [[ ${KEEP_E2E_SCRATCH:-0} == 1 ]] || rm -rf "$WORK_ROOT"' EXIT
-trap 'exit 130' INT TERM
+h_begin linux-e2e "${@:2}"
 
 # The system's copies of the libraries the launcher links in, hidden from it.
-HIDDEN_LIST=$WORK_ROOT/hidden-libraries
+HIDDEN_LIST=$H_ROOT/hidden-libraries
 bash "$here/without_system_libraries.sh" --list >"$HIDDEN_LIST"
 LAUNCH_WRAPPER=(/bin/bash "$here/without_system_libraries.sh" "$HIDDEN_LIST")
-
-passed=0 failed=0 skipped=0
-started=$(date +%s)
-
-# run_case NAME SCREEN FUNCTION [ARGS...]: runs FUNCTION in a subshell on the
-# X server of size SCREEN with a fresh scratch folder; whatever it started is
-# killed when it ends, however it ends.
-run_case() {
-    local name=$1 screen=$2
-    shift 2
-    # LINUX_E2E_ONLY=REGEX runs only the cases whose names match.
-    [[ -n ${LINUX_E2E_ONLY:-} && ! $name =~ $LINUX_E2E_ONLY ]] && return
-    if ! xvfb_for "$screen"; then
-        failed=$((failed + 1))
-        echo "FAIL $name: no Xvfb of $screen could be started"
-        return
-    fi
-    CASE_DIR=$(mktemp -d "$WORK_ROOT/case.XXXXXX")
-    chmod 700 "$CASE_DIR"
-    (
-        export DISPLAY=$DISPLAY_FOR
-        XVFB_LOG=$XVFB_LOG_FOR
-
-        trap end_case_processes EXIT
-        set_up_case_dir
-        park_pointer "${screen#*x}"
-        "$@"
-    ) >"$CASE_DIR.log" 2>&1
-    local rc=$? why
-    why=$(cat "$CASE_DIR/why" 2>/dev/null)
-    case $rc in
-        0) passed=$((passed + 1)); echo "PASS $name" ;;
-        77) skipped=$((skipped + 1)); echo "SKIP $name: $why" ;;
-        *) failed=$((failed + 1)); echo "FAIL $name: ${why:-exit status $rc, see $CASE_DIR.log}" ;;
-    esac
-}
 
 # --- Checks shared by the cases ---------------------------------------------------
 
@@ -794,78 +758,75 @@ case_title_bar_boxes() {  # WINDOW_MANAGER
 
 # --- The table of cases ------------------------------------------------------------------------
 
-run_case window_place_1024x768 1024x768 case_window_place 193 145
+h_case window_place_1024x768 on_screen 1024x768 case_window_place 193 145
 # The described places, except where they would cut the window off: it moves
 # left or up just enough to fit (the 800x600 place (81, 61) would put its
 # right edge at 821).
-run_case window_place_800x600 800x600 case_window_place 60 61
-run_case window_place_640x480 640x480 case_window_place 0 0
-run_case window_place_1280x1024 1280x1024 case_window_place 193 145
-run_case window_place_800x480 800x480 case_window_place 60 123
+h_case window_place_800x600 on_screen 800x600 case_window_place 60 61
+h_case window_place_640x480 on_screen 640x480 case_window_place 0 0
+h_case window_place_1280x1024 on_screen 1280x1024 case_window_place 193 145
+h_case window_place_800x480 on_screen 800x480 case_window_place 60 123
 
-run_case hidpi_xft_dpi_192 2048x1536 case_hidpi xft
-run_case hidpi_gdk_scale_2 2048x1536 case_hidpi gdk
+h_case hidpi_xft_dpi_192 on_screen 2048x1536 case_hidpi xft
+h_case hidpi_gdk_scale_2 on_screen 2048x1536 case_hidpi gdk
 
-run_case system_libraries_hidden 1024x768 case_system_libraries_hidden
-run_case full_poster 1024x768 case_full_poster
+h_case system_libraries_hidden on_screen 1024x768 case_system_libraries_hidden
+h_case full_poster on_screen 1024x768 case_full_poster
 
-run_case marker_file_silences 1024x768 case_marker_present file
-run_case marker_folder_silences 1024x768 case_marker_present folder
-run_case marker_in_long_tmpdir_silences 1024x768 case_marker_present long-tmpdir
-run_case start_connection_is_seen 1024x768 case_connection_is_seen
-run_case no_display_reported 1024x768 case_no_display
+h_case marker_file_silences on_screen 1024x768 case_marker_present file
+h_case marker_folder_silences on_screen 1024x768 case_marker_present folder
+h_case marker_in_long_tmpdir_silences on_screen 1024x768 case_marker_present long-tmpdir
+h_case start_connection_is_seen on_screen 1024x768 case_connection_is_seen
+h_case no_display_reported on_screen 1024x768 case_no_display
 
-run_case second_copy_and_killed_copy 1024x768 case_second_copy
+h_case second_copy_and_killed_copy on_screen 1024x768 case_second_copy
 
-run_case hover_highlight 1024x768 case_hover
+h_case hover_highlight on_screen 1024x768 case_hover
 
-run_case page_ja_JP 1024x768 case_product_page "$SITE/jp/Halvex2009.asp" LC_ALL=ja_JP.UTF-8
-run_case page_zh_TW 1024x768 case_product_page "$SITE/tw/Halvex2009.asp" LC_ALL=zh_TW.UTF-8
-run_case page_zh_CN 1024x768 case_product_page "$SITE/cn/Halvex2009.asp" LC_ALL=zh_CN.UTF-8
-run_case page_en_US 1024x768 case_product_page "$SITE/Halvex2009.asp" LC_ALL=en_US.UTF-8
-run_case page_zh_HK 1024x768 case_product_page "$SITE/Halvex2009.asp" LC_ALL=zh_HK.UTF-8
-run_case page_LANG_ja_JP 1024x768 case_product_page "$SITE/jp/Halvex2009.asp" LANG=ja_JP.UTF-8
-run_case page_LC_ALL_over_LANG 1024x768 case_product_page "$SITE/cn/Halvex2009.asp" LC_ALL=zh_CN.UTF-8 LANG=ja_JP.UTF-8
-run_case page_right_and_middle_click_open_nothing 1024x768 case_right_click_opens_nothing
-run_case page_opener_missing 1024x768 case_opener_missing
-run_case page_openers_reaped 1024x768 case_no_zombies
+h_case page_ja_JP on_screen 1024x768 case_product_page "$SITE/jp/Halvex2009.asp" LC_ALL=ja_JP.UTF-8
+h_case page_zh_TW on_screen 1024x768 case_product_page "$SITE/tw/Halvex2009.asp" LC_ALL=zh_TW.UTF-8
+h_case page_zh_CN on_screen 1024x768 case_product_page "$SITE/cn/Halvex2009.asp" LC_ALL=zh_CN.UTF-8
+h_case page_en_US on_screen 1024x768 case_product_page "$SITE/Halvex2009.asp" LC_ALL=en_US.UTF-8
+h_case page_zh_HK on_screen 1024x768 case_product_page "$SITE/Halvex2009.asp" LC_ALL=zh_HK.UTF-8
+h_case page_LANG_ja_JP on_screen 1024x768 case_product_page "$SITE/jp/Halvex2009.asp" LANG=ja_JP.UTF-8
+h_case page_LC_ALL_over_LANG on_screen 1024x768 case_product_page "$SITE/cn/Halvex2009.asp" LC_ALL=zh_CN.UTF-8 LANG=ja_JP.UTF-8
+h_case page_right_and_middle_click_open_nothing on_screen 1024x768 case_right_click_opens_nothing
+h_case page_opener_missing on_screen 1024x768 case_opener_missing
+h_case page_openers_reaped on_screen 1024x768 case_no_zombies
 
-run_case logo_centre 1024x768 case_logo 640 48 "$SITE"
-run_case logo_top_left 1024x768 case_logo 608 24 "$SITE"
-run_case logo_bottom_right 1024x768 case_logo 680 72 "$SITE"
-run_case logo_left_of_it 1024x768 case_logo 607 48 none
-run_case logo_below_it 1024x768 case_logo 640 73 none
+h_case logo_centre on_screen 1024x768 case_logo 640 48 "$SITE"
+h_case logo_top_left on_screen 1024x768 case_logo 608 24 "$SITE"
+h_case logo_bottom_right on_screen 1024x768 case_logo 680 72 "$SITE"
+h_case logo_left_of_it on_screen 1024x768 case_logo 607 48 none
+h_case logo_below_it on_screen 1024x768 case_logo 640 73 none
 
-run_case box_tick_untick_tick 1024x768 case_tick_untick
-run_case box_words_do_not_tick 1024x768 case_words_do_not_tick
-run_case box_planted_link 1024x768 case_planted_link
-run_case box_space_bar 1024x768 case_space_bar
-run_case keyboard_tab_enter_space_escape 1024x768 case_keyboard
-run_case keyboard_no_focus_rectangle_for_the_pointer 1024x768 case_no_focus_rectangle_for_the_pointer
+h_case box_tick_untick_tick on_screen 1024x768 case_tick_untick
+h_case box_words_do_not_tick on_screen 1024x768 case_words_do_not_tick
+h_case box_planted_link on_screen 1024x768 case_planted_link
+h_case box_space_bar on_screen 1024x768 case_space_bar
+h_case keyboard_tab_enter_space_escape on_screen 1024x768 case_keyboard
+h_case keyboard_no_focus_rectangle_for_the_pointer on_screen 1024x768 case_no_focus_rectangle_for_the_pointer
 
-run_case gate_2009_only 1024x768 case_gate 2009 prefix hidden
-run_case gate_2009_only_in_home_wine 1024x768 case_gate 2009 home hidden
-run_case gate_2009_and_2008 1024x768 case_gate 2009+2008 prefix shown
-run_case gate_no_registry 1024x768 case_gate - none shown
-run_case gate_binary_registry 1024x768 case_gate binary prefix shown
-run_case gate_broken_registry 1024x768 case_gate broken prefix shown
+h_case gate_2009_only on_screen 1024x768 case_gate 2009 prefix hidden
+h_case gate_2009_only_in_home_wine on_screen 1024x768 case_gate 2009 home hidden
+h_case gate_2009_and_2008 on_screen 1024x768 case_gate 2009+2008 prefix shown
+h_case gate_no_registry on_screen 1024x768 case_gate - none shown
+h_case gate_binary_registry on_screen 1024x768 case_gate binary prefix shown
+h_case gate_broken_registry on_screen 1024x768 case_gate broken prefix shown
 
-run_case press_feedback 1024x768 case_press
+h_case press_feedback on_screen 1024x768 case_press
 
-run_case resized_taller 1024x768 case_resized 740 500
-run_case resized_wider 1024x768 case_resized 820 357
-run_case resized_cutting_the_exit_button 1024x768 case_resized 800 430
-run_case leave_from_download 1024x768 case_leave_from_button
-run_case drawn_is_hit_at_2x 2048x1536 case_drawn_is_hit_2x
-run_case focus_kept_out_of_view 1024x768 case_focus_kept_out_of_view
-run_case release_on_sunk_exit_button 1024x768 case_release_on_sunk_exit
-run_case release_after_window_moved_box 1024x768 case_release_after_window_moved box
-run_case release_after_window_moved_exit 1024x768 case_release_after_window_moved exit
+h_case resized_taller on_screen 1024x768 case_resized 740 500
+h_case resized_wider on_screen 1024x768 case_resized 820 357
+h_case resized_cutting_the_exit_button on_screen 1024x768 case_resized 800 430
+h_case leave_from_download on_screen 1024x768 case_leave_from_button
+h_case drawn_is_hit_at_2x on_screen 2048x1536 case_drawn_is_hit_2x
+h_case focus_kept_out_of_view on_screen 1024x768 case_focus_kept_out_of_view
+h_case release_on_sunk_exit_button on_screen 1024x768 case_release_on_sunk_exit
+h_case release_after_window_moved_box on_screen 1024x768 case_release_after_window_moved box
+h_case release_after_window_moved_exit on_screen 1024x768 case_release_after_window_moved exit
 # Screens of their own: the window manager stays with its server.
-run_case title_bar_boxes_openbox 1152x864 case_title_bar_boxes openbox
-run_case title_bar_boxes_xfwm4 1280x800 case_title_bar_boxes xfwm4
+h_case title_bar_boxes_openbox on_screen 1152x864 case_title_bar_boxes openbox
+h_case title_bar_boxes_xfwm4 on_screen 1280x800 case_title_bar_boxes xfwm4
 
-((skipped == 0)) || echo "linux-e2e: $skipped skipped"
-echo "linux-e2e: $(($(date +%s) - started)) s"
-echo "linux-e2e: $passed passed, $failed failed"
-((failed == 0))
+h_finish

@@ -3,7 +3,7 @@
 # the window appears, on Tab, Space, its own commands ("where am I", the
 # title, learn mode) and when the user comes back from another window.
 #
-# Usage: run_orca_e2e.sh PATH_TO_LAUNCHER
+# Usage: run_orca_e2e.sh PATH_TO_LAUNCHER [CASE...]
 #
 # Everything runs in a private session: an Xvfb display with openbox, a
 # session bus with accessibility turned on, Orca with its own home and
@@ -15,13 +15,17 @@
 # controls (gtk_reference.py), so that a failure there points at the setup and
 # a failure only on the launcher points at the launcher.
 #
-# Prints "PASS ..." or "FAIL ...: why" per row and ends with
-# "orca-e2e: N passed, M failed".
+# The rows are steps of one session, so the session is one case of the
+# harness (tests/harness/harness.sh) and each row a named check in it: it
+# prints "ok: row" or "not ok: row: why", the case "PASS session" or "FAIL
+# session: why", and the run ends with "orca-e2e: N passed, N failed, N skipped".
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../../.." && pwd)
-[[ $# -eq 1 && -x $1 ]] || { echo "usage: $0 PATH_TO_LAUNCHER" >&2; exit 2; }
+# shellcheck source=../../harness/harness.sh
+source "$here/../../harness/harness.sh"
+[[ $# -ge 1 && -x $1 ]] || { echo "usage: $0 PATH_TO_LAUNCHER [CASE...]" >&2; exit 2; }
 LAUNCHER=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 CAPTION="Halvex Web Guard 2009"
 REFERENCE="GTK Reference"
@@ -36,92 +40,48 @@ compgen -G '/usr/lib*/speech-dispatcher-modules/sd_espeak-ng' >/dev/null ||
 /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0"); from gi.repository import Gtk' 2>/dev/null ||
     { echo "orca-e2e: python3-gi and gir1.2-gtk-3.0 are missing" >&2; exit 2; }
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/orca-e2e.XXXXXX")
-chmod 700 "$WORK"
-# Every process of the session carries this in its environment, and so does
-# whatever it starts (the bus launcher, speech-dispatcher and its module):
-# that is how they are all found and ended, however the run ends.
-MARK=ORCA_E2E=$WORK
-XVFB_PID=
+h_begin orca-e2e "${@:2}"
 
-marked_pids() {
-    local environ pid
-    for environ in /proc/[0-9]*/environ; do
-        pid=${environ#/proc/}
-        pid=${pid%/environ}
-        { tr '\0' '\n' <"$environ"; } 2>/dev/null | grep -qxF "$MARK" && echo "$pid"
-    done
-}
-
-end_session() {
-    local pids i
-    pids=$(marked_pids)
-    # shellcheck disable=SC2086  # one pid per word
-    [[ -n $pids ]] && kill -TERM $pids 2>/dev/null
-    # Orca ignores SIGTERM while idle: what is left after a moment is killed.
-    for ((i = 0; i < 20; i++)); do
-        [[ -z $(marked_pids) ]] && break
-        sleep 0.1
-    done
-    pids=$(marked_pids)
-    # shellcheck disable=SC2086
-    [[ -n $pids ]] && kill -KILL $pids 2>/dev/null
-    [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null
-    [[ ${KEEP_E2E_SCRATCH:-0} == 1 ]] || rm -rf "$WORK"
-}
-trap end_session EXIT
-trap 'exit 130' INT TERM
-
-passed=0 failed=0
-pass() { passed=$((passed + 1)); echo "PASS $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1: $2"; }
+pass() { h_check "$1" true; }
+row_failed() { h_not_ok "$1: $2"; }
 
 # --- The session -------------------------------------------------------------------
 
-mkdir -p "$WORK"/{home,run,tmp,medium} "$WORK/home/.config/speech-dispatcher"
-chmod 700 "$WORK/run"
-cp -R "$repo/art/medium/." "$WORK/medium/"
-# Without a sound device speech-dispatcher stalls after a few phrases.
-printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$WORK/home/.asoundrc"
-cp -R /etc/speech-dispatcher/modules /etc/speech-dispatcher/clients "$WORK/home/.config/speech-dispatcher/"
-{
-    cat /etc/speech-dispatcher/speechd.conf
-    echo 'AudioOutputMethod "alsa"'
-    echo 'AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"'
-    echo 'DefaultModule espeak-ng'
-} >"$WORK/home/.config/speech-dispatcher/speechd.conf"
+# start_session: the X server, openbox, the bus with accessibility on, and
+# Orca, all of them carrying the case's marker.
+start_session() {
+    WORK=$CASE_DIR
+    mkdir -p "$WORK"/{home,run,tmp,medium} "$WORK/home/.config/speech-dispatcher"
+    chmod 700 "$WORK/run"
+    cp -R "$repo/art/medium/." "$WORK/medium/"
+    # Without a sound device speech-dispatcher stalls after a few phrases.
+    printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$WORK/home/.asoundrc"
+    cp -R /etc/speech-dispatcher/modules /etc/speech-dispatcher/clients "$WORK/home/.config/speech-dispatcher/"
+    {
+        cat /etc/speech-dispatcher/speechd.conf
+        echo 'AudioOutputMethod "alsa"'
+        echo 'AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"'
+        echo 'DefaultModule espeak-ng'
+    } >"$WORK/home/.config/speech-dispatcher/speechd.conf"
 
-for ((n = 170; n < 300; n++)); do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    for ((i = 0; i < 100; i++)); do
-        xdpyinfo -display ":$n" >/dev/null 2>&1 && break
-        kill -0 "$XVFB_PID" 2>/dev/null || break  # lost a race for the number
-        sleep 0.05
-    done
-    xdpyinfo -display ":$n" >/dev/null 2>&1 && kill -0 "$XVFB_PID" 2>/dev/null && break
-    XVFB_PID=
-done
-[[ -n $XVFB_PID ]] || { echo "orca-e2e: no Xvfb could be started" >&2; exit 1; }
-export DISPLAY=:$n
+    h_xvfb 1024x768 || fail "no Xvfb could be started"
 
-SESSION=(env -i PATH=/usr/bin:/bin HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run"
-    XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
-    XDG_CACHE_HOME="$WORK/home/.cache" TMPDIR="$WORK/tmp" DISPLAY="$DISPLAY"
-    GSETTINGS_BACKEND=memory LANG=C.UTF-8 "$MARK")
-"${SESSION[@]}" openbox >"$WORK/openbox.log" 2>&1 &
-bus=$("${SESSION[@]}" dbus-daemon --session --fork --print-address=1 | head -n 1)
-[[ -n $bus ]] || { echo "orca-e2e: dbus-daemon did not start" >&2; exit 1; }
-SESSION+=(DBUS_SESSION_BUS_ADDRESS="$bus")
-# What the desktop's accessibility switch does; starts the bus launcher.
-"${SESSION[@]}" dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
-    org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled variant:boolean:true \
-    >/dev/null || { echo "orca-e2e: accessibility cannot be turned on" >&2; exit 1; }
+    SESSION=(env -i PATH=/usr/bin:/bin HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run"
+        XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
+        XDG_CACHE_HOME="$WORK/home/.cache" TMPDIR="$WORK/tmp" DISPLAY="$DISPLAY"
+        GSETTINGS_BACKEND=memory LANG=C.UTF-8 "HARNESS_CASE=$CASE_DIR")
+    "${SESSION[@]}" openbox >"$WORK/openbox.log" 2>&1 &
+    h_session_bus "${SESSION[@]:2}" || fail "dbus-daemon did not start"
+    SESSION+=(DBUS_SESSION_BUS_ADDRESS="$SESSION_BUS")
+    # What the desktop's accessibility switch does; starts the bus launcher.
+    "${SESSION[@]}" dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+        org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled variant:boolean:true \
+        >/dev/null || fail "accessibility cannot be turned on"
 
-LOG=$WORK/orca.log
-"${SESSION[@]}" /usr/bin/python3 "$here/orca_line_buffered.py" "$LOG" --disable braille >"$WORK/orca.out" 2>&1 &
-disown  # ended by end_session, quietly
+    LOG=$WORK/orca.log
+    "${SESSION[@]}" /usr/bin/python3 "$here/orca_line_buffered.py" "$LOG" --disable braille >"$WORK/orca.out" 2>&1 &
+    disown  # ended by the harness with the case, quietly
+}
 
 # spoken: the phrases Orca spoke after line FROM of its log, one a line.
 spoken() {
@@ -157,16 +117,17 @@ expect() {
 
 heard() { spoken "$1" | tr '\n' '|' | cut -c1-300; }
 
-for ((i = 0; i < 300; i++)); do
-    grep -qa 'ORCA: Starting registry' "$LOG" 2>/dev/null && break
-    sleep 0.1
-done
-if ! expect 1 0 "Screen reader on."; then
-    echo "orca-e2e: Orca did not start: $(tail -n 5 "$WORK/orca.out")" >&2
-    exit 1
-fi
-# Orca's main loop has just started; its listeners settle first.
-sleep 1
+# orca_started: Orca's registry is up and it said so.
+orca_started() {
+    local i
+    for ((i = 0; i < 300; i++)); do
+        grep -qa 'ORCA: Starting registry' "$LOG" 2>/dev/null && break
+        sleep 0.1
+    done
+    expect 1 0 "Screen reader on." || fail "Orca did not start: $(tail -n 5 "$WORK/orca.out")"
+    # Orca's main loop has just started; its listeners settle first.
+    sleep 1
+}
 
 # --- The two programs ----------------------------------------------------------------
 
@@ -203,7 +164,7 @@ appears() {
         start_program "$name"
         WINDOW_SHOWN=
         if ! wait_window "$name"; then
-            fail "$name: the window appears" "no window; $(tail -n 3 "$WORK"/*.log | tr '\n' ' ')"
+            row_failed "$name: the window appears" "no window; $(tail -n 3 "$WORK"/*.log | tr '\n' ' ')"
             return 1
         fi
         WINDOW_SHOWN=$WINDOW
@@ -217,7 +178,7 @@ appears() {
         wait "$PROGRAM_PID" 2>/dev/null
         sleep 1
     done
-    fail "$name: the window appears" "heard: $(heard "$from")"
+    row_failed "$name: the window appears" "heard: $(heard "$from")"
     return 1
 }
 
@@ -235,7 +196,7 @@ row() {
         first=0
         key "$k"
     done
-    if expect 6 "$from" "$@"; then pass "$name: $what"; else fail "$name: $what" "heard: $(heard "$from")"; fi
+    if expect 6 "$from" "$@"; then pass "$name: $what"; else row_failed "$name: $what" "heard: $(heard "$from")"; fi
 }
 
 keyboard_rows() {
@@ -251,55 +212,62 @@ keyboard_rows() {
     if [[ -n $(window_of "$name") ]] && kill -0 "$PROGRAM_PID" 2>/dev/null; then
         pass "$name: the window stays open after learn mode's Escape"
     else
-        fail "$name: the window stays open after learn mode's Escape" "it closed"
+        row_failed "$name: the window stays open after learn mode's Escape" "it closed"
     fi
 }
 
-# The keyboard rows run whenever the window is there, announced or not.
-WINDOW_SHOWN=
-appears "$REFERENCE"
-REFERENCE_WINDOW=$WINDOW_SHOWN REFERENCE_PID=${PROGRAM_PID:-} WINDOW_SHOWN=
-[[ -n $REFERENCE_WINDOW ]] && keyboard_rows "$REFERENCE"
-appears "$CAPTION"
-LAUNCHER_WINDOW=$WINDOW_SHOWN LAUNCHER_PID=${PROGRAM_PID:-}
-[[ -n $LAUNCHER_WINDOW ]] && keyboard_rows "$CAPTION"
+# The whole session: the reference's rows, the launcher's, then the two
+# windows in turn.
+case_session() {
+    start_session
+    orca_started
+    # The keyboard rows run whenever the window is there, announced or not.
+    WINDOW_SHOWN=
+    appears "$REFERENCE"
+    REFERENCE_WINDOW=$WINDOW_SHOWN REFERENCE_PID=${PROGRAM_PID:-} WINDOW_SHOWN=
+    [[ -n $REFERENCE_WINDOW ]] && keyboard_rows "$REFERENCE"
+    appears "$CAPTION"
+    LAUNCHER_WINDOW=$WINDOW_SHOWN LAUNCHER_PID=${PROGRAM_PID:-}
+    [[ -n $LAUNCHER_WINDOW ]] && keyboard_rows "$CAPTION"
 
-# Another window, then back: each time Orca names the window and the control
-# that has the focus in it.
-if [[ -n ${REFERENCE_WINDOW:-} && -n ${LAUNCHER_WINDOW:-} ]]; then
-    for name in "$REFERENCE" "$CAPTION"; do
-        [[ $name == "$REFERENCE" ]] && target=$REFERENCE_WINDOW || target=$LAUNCHER_WINDOW
-        from=$(log_lines)
-        xdotool windowactivate "$target" 2>/dev/null
-        if expect 6 "$from" "$name frame." "Don't Show This ! check box checked."; then
-            pass "$name: back from another window: the title and the focused box"
+    # Another window, then back: each time Orca names the window and the control
+    # that has the focus in it.
+    if [[ -n ${REFERENCE_WINDOW:-} && -n ${LAUNCHER_WINDOW:-} ]]; then
+        for name in "$REFERENCE" "$CAPTION"; do
+            [[ $name == "$REFERENCE" ]] && target=$REFERENCE_WINDOW || target=$LAUNCHER_WINDOW
+            from=$(log_lines)
+            xdotool windowactivate "$target" 2>/dev/null
+            if expect 6 "$from" "$name frame." "Don't Show This ! check box checked."; then
+                pass "$name: back from another window: the title and the focused box"
+            else
+                row_failed "$name: back from another window: the title and the focused box" "heard: $(heard "$from")"
+            fi
+        done
+        # Flat review from the window's first line to its last: the picture is
+        # read by its name (the launcher's poster covers the whole window, the
+        # reference's picture is its last line). KP_Subtract leaves it.
+        for name in "$REFERENCE" "$CAPTION"; do
+            [[ $name == "$REFERENCE" ]] && target=$REFERENCE_WINDOW || target=$LAUNCHER_WINDOW
+            xdotool windowactivate "$target" 2>/dev/null
+            sleep 1.5
+            row "$name" "flat review reaches the picture" "Insert+KP_Home Insert+KP_Prior" "=$name"
+            row "$name" "KP_Subtract leaves flat review" KP_Subtract "Leaving flat review."
+        done
+        # Escape outside learn mode is the launcher's again: it closes.
+        was_open=$(kill -0 "$LAUNCHER_PID" 2>/dev/null && echo yes)
+        key Escape
+        for ((i = 0; i < 50; i++)); do kill -0 "$LAUNCHER_PID" 2>/dev/null || break; sleep 0.1; done
+        if [[ -z $was_open ]]; then
+            row_failed "$CAPTION: Escape outside learn mode closes the window" "it had closed before"
+        elif kill -0 "$LAUNCHER_PID" 2>/dev/null; then
+            row_failed "$CAPTION: Escape outside learn mode closes the window" "it is still open"
         else
-            fail "$name: back from another window: the title and the focused box" "heard: $(heard "$from")"
+            pass "$CAPTION: Escape outside learn mode closes the window"
         fi
-    done
-    # Flat review from the window's first line to its last: the picture is
-    # read by its name (the launcher's poster covers the whole window, the
-    # reference's picture is its last line). KP_Subtract leaves it.
-    for name in "$REFERENCE" "$CAPTION"; do
-        [[ $name == "$REFERENCE" ]] && target=$REFERENCE_WINDOW || target=$LAUNCHER_WINDOW
-        xdotool windowactivate "$target" 2>/dev/null
-        sleep 1.5
-        row "$name" "flat review reaches the picture" "Insert+KP_Home Insert+KP_Prior" "=$name"
-        row "$name" "KP_Subtract leaves flat review" KP_Subtract "Leaving flat review."
-    done
-    # Escape outside learn mode is the launcher's again: it closes.
-    was_open=$(kill -0 "$LAUNCHER_PID" 2>/dev/null && echo yes)
-    key Escape
-    for ((i = 0; i < 50; i++)); do kill -0 "$LAUNCHER_PID" 2>/dev/null || break; sleep 0.1; done
-    if [[ -z $was_open ]]; then
-        fail "$CAPTION: Escape outside learn mode closes the window" "it had closed before"
-    elif kill -0 "$LAUNCHER_PID" 2>/dev/null; then
-        fail "$CAPTION: Escape outside learn mode closes the window" "it is still open"
-    else
-        pass "$CAPTION: Escape outside learn mode closes the window"
     fi
-fi
-[[ -n ${REFERENCE_PID:-} ]] && kill "$REFERENCE_PID" 2>/dev/null
+    return 0
+}
 
-echo "orca-e2e: $passed passed, $failed failed"
-((failed == 0 && passed > 0))
+h_case session case_session
+
+h_finish

@@ -4,18 +4,23 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "host/engine/engine.h"
+#include "host/linux/accessibility_bus.h"
 #include "host/linux/command_line.h"
 #include "host/linux/display_deadline.h"
+#include "host/linux/linux_backend.h"
 #include "host/linux/process_hygiene.h"
 #include "host/linux/single_instance.h"
 
@@ -35,7 +40,7 @@ TEST(SingleInstance, SecondHolderSeesTheFirstAndACrashLeavesNothingStuck) {
     ASSERT_EQ(::pipe(to_parent), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        linux_host::Single_Instance_Lock mine(lock);
+        linux_host::Single_Instance_Lock mine(lock, "launcher");
         const char answer = mine.held_elsewhere() ? 'n' : 'y';
         (void)!::write(to_parent[1], &answer, 1);
         ::pause();  // holds the lock until killed
@@ -45,12 +50,12 @@ TEST(SingleInstance, SecondHolderSeesTheFirstAndACrashLeavesNothingStuck) {
     ASSERT_EQ(::read(to_parent[0], &answer, 1), 1);
     EXPECT_EQ(answer, 'y');
     {
-        linux_host::Single_Instance_Lock second(lock);
+        linux_host::Single_Instance_Lock second(lock, "launcher");
         EXPECT_TRUE(second.held_elsewhere());
     }
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    linux_host::Single_Instance_Lock after_crash(lock);
+    linux_host::Single_Instance_Lock after_crash(lock, "launcher");
     EXPECT_FALSE(after_crash.held_elsewhere());
     fs::remove_all(folder);
 }
@@ -80,9 +85,9 @@ TEST(SingleInstance, SomethingElseAtTheLockNameIsPassedByEveryCopyAlike) {
         const std::string folder = Scratch();
         const std::string lock = folder + "/launcher.lock";
         c.plant(folder, lock);
-        linux_host::Single_Instance_Lock first(lock);
+        linux_host::Single_Instance_Lock first(lock, "launcher");
         EXPECT_FALSE(first.held_elsewhere()) << c.name;
-        linux_host::Single_Instance_Lock second(lock);
+        linux_host::Single_Instance_Lock second(lock, "launcher");
         EXPECT_TRUE(second.held_elsewhere()) << c.name << ": a second copy went unnoticed";
         if (fs::exists(folder + "/victim")) {
             EXPECT_EQ(fs::file_size(folder + "/victim"), 4u) << c.name;
@@ -130,7 +135,7 @@ TEST(SingleInstance, AnotherUsersLockIsNeverObeyed) {
     }
     char r = 0;
     ASSERT_EQ(::read(ready[0], &r, 1), 1);
-    linux_host::Single_Instance_Lock mine(lock);
+    linux_host::Single_Instance_Lock mine(lock, "launcher");
     EXPECT_FALSE(mine.held_elsewhere());
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
@@ -156,32 +161,100 @@ TEST(SingleInstance, LockLivesOnlyWhereNoOtherUserCanWrite) {
         const char* xdg_cache;
         std::string expected;
     } cases[] = {
-        {own.c_str(), nullptr, own + "/hwg2009-launcher.lock"},
-        {shared.c_str(), nullptr, home + "/.cache/hwg2009-launcher.lock"},
-        {nullptr, nullptr, home + "/.cache/hwg2009-launcher.lock"},
-        {"relative", cache.c_str(), cache + "/hwg2009-launcher.lock"},
+        {own.c_str(), nullptr, own + "/some-program.lock"},
+        {shared.c_str(), nullptr, home + "/.cache/some-program.lock"},
+        {nullptr, nullptr, home + "/.cache/some-program.lock"},
+        {"relative", cache.c_str(), cache + "/some-program.lock"},
         // A cache others can write to: a folder only the user can enter, in it.
-        {nullptr, shared.c_str(), shared + "/hwg2009-launcher/hwg2009-launcher.lock"},
-        {nullptr, group_cache.c_str(), group_cache + "/hwg2009-launcher/hwg2009-launcher.lock"},
+        {nullptr, shared.c_str(), shared + "/some-program/some-program.lock"},
+        {nullptr, group_cache.c_str(), group_cache + "/some-program/some-program.lock"},
     };
     const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
     ::setenv("HOME", home.c_str(), 1);
     for (const Case& c : cases) {
         if (c.runtime) ::setenv("XDG_RUNTIME_DIR", c.runtime, 1); else ::unsetenv("XDG_RUNTIME_DIR");
         if (c.xdg_cache) ::setenv("XDG_CACHE_HOME", c.xdg_cache, 1); else ::unsetenv("XDG_CACHE_HOME");
-        EXPECT_EQ(linux_host::Single_Instance_Lock::Default_Path(), c.expected)
+        EXPECT_EQ(linux_host::Single_Instance_Lock::Default_Path("some-program"), c.expected)
             << (c.runtime ? c.runtime : "(unset)") << " " << (c.xdg_cache ? c.xdg_cache : "(unset)");
     }
     struct stat st {};
     ASSERT_EQ(::stat((home + "/.cache").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    ASSERT_EQ(::stat((group_cache + "/hwg2009-launcher").c_str(), &st), 0);
+    ASSERT_EQ(::stat((group_cache + "/some-program").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // A name that is no plain file name has no place at all.
+    ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
+    for (const char* name : {"", ".", "..", "../elsewhere", "a/b"})
+        EXPECT_EQ(linux_host::Single_Instance_Lock::Default_Path(name), "") << name;
     ::setenv("HOME", saved_home.c_str(), 1);
     ::unsetenv("XDG_CACHE_HOME");
     ::unsetenv("XDG_RUNTIME_DIR");
-    linux_host::Single_Instance_Lock none("");
+    linux_host::Single_Instance_Lock none("", "launcher");
     EXPECT_FALSE(none.held_elsewhere());
+    fs::remove_all(folder);
+}
+
+// The host knows no program of its own: the lock's name, and the name that
+// starts its line when there is none, come from the form's description.
+TEST(SingleInstance, TheBackendLocksUnderTheDescriptionsInstanceName) {
+    const std::string folder = Scratch();
+    ::chmod(folder.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    host::FormDescription description{};
+    description.program = "some-program";
+    description.background_picture = "none";
+    description.instance_name = "some-instance";
+    {
+        linux_host::LinuxBackend backend;
+        host::Engine engine(description, backend);
+        EXPECT_FALSE(engine.Previous_Instance());
+        const int held = ::open((folder + "/some-instance.lock").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(held, 0) << "no lock under the description's name";
+        EXPECT_NE(::flock(held, LOCK_EX | LOCK_NB), 0) << "the lock is not held";
+        ::close(held);
+        EXPECT_EQ(fs::directory_iterator(folder)->path().filename(), "some-instance.lock");
+    }
+    // Without a name: no lock, one line that starts with the program's name.
+    description.instance_name = nullptr;
+    linux_host::LinuxBackend backend;
+    host::Engine engine(description, backend);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(engine.Previous_Instance());
+    const std::string line = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(line.rfind("some-program: failed: no instance lock", 0), 0u) << line;
+    ::unsetenv("XDG_RUNTIME_DIR");
+    fs::remove_all(folder);
+}
+
+// SDL is built without D-Bus: nothing waits for the session bus before the
+// display opens. A session bus that takes the connection and never answers
+// costs the window nothing and the bridge only its deadline, and the
+// launcher's own libraries keep the user's setting.
+TEST(BusProbe, ASilentSessionBusHoldsNothingBack) {
+    const std::string folder = Scratch();
+    const std::string path = folder + "/silent";
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 8), 0);  // never accepted, never answered
+    const std::string bus = "unix:path=" + path;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+    ::unsetenv("AT_SPI_BUS_ADDRESS");
+    ::unsetenv("NO_AT_BRIDGE");
+    const auto start = std::chrono::steady_clock::now();
+    linux_host::Start_Bus_Probe();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), bus.c_str());
+    EXPECT_FALSE(linux_host::Accessibility_Bus_Answered());
+    EXPECT_EQ(linux_host::Accessibility_Bus_Address(), "");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(1900));
+    EXPECT_LT(took, std::chrono::milliseconds(3000));
+    EXPECT_TRUE(linux_host::Accessibility_Bus_Answered());
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::close(silent);
     fs::remove_all(folder);
 }
 
@@ -319,7 +392,7 @@ Watched_Run Run_Watched(int deadline_ms, bool disarm) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(report[0]);
-        linux_host::Single_Instance_Lock mine(lock);
+        linux_host::Single_Instance_Lock mine(lock, "launcher");
         if (mine.held_elsewhere()) ::_exit(3);
         linux_host::Display_Deadline deadline;
         deadline.Arm(deadline_ms, [&] { (void)!::write(report[1], "x", 1); });
@@ -340,7 +413,7 @@ Watched_Run Run_Watched(int deadline_ms, bool disarm) {
     ::close(report[0]);
     ::close(silent[0]);
     ::close(silent[1]);
-    run.lock_free_after = !linux_host::Single_Instance_Lock(lock).held_elsewhere();
+    run.lock_free_after = !linux_host::Single_Instance_Lock(lock, "launcher").held_elsewhere();
     fs::remove_all(folder);
     return run;
 }

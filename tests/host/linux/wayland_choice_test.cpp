@@ -13,8 +13,11 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "host/linux/video_drivers.h"
 #include "host/linux/wayland_seat.h"
 
 namespace {
@@ -102,6 +105,29 @@ TEST(WaylandChoice, FollowsSdlsReadingOfTheDriverListAndTheDisplays) {
     ::close(x_server);
     ::close(compositor);
     fs::remove_all(runtime);
+}
+
+// The one reading of SDL_VIDEODRIVER, for the Wayland choice and for which
+// fallback drivers count as asked for by name.
+TEST(WaylandChoice, TheDriverListIsReadOnceAsSdlReadsIt) {
+    struct Case {
+        const char* value;  // nullptr: unset
+        std::optional<std::vector<std::string>> drivers;
+    } cases[] = {
+        {nullptr, std::nullopt},
+        {"", std::nullopt},
+        {"x11", std::vector<std::string>{"x11"}},
+        {"Wayland,X11", std::vector<std::string>{"wayland", "x11"}},
+        {",,OffScreen,,dummy,", std::vector<std::string>{"offscreen", "dummy"}},
+        {",", std::vector<std::string>{}},  // set, yet naming nothing: SDL opens no driver
+        {" x11", std::vector<std::string>{" x11"}},  // SDL trims nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        Set("SDL_VIDEODRIVER", c.value);
+        EXPECT_EQ(linux_host::Requested_Video_Drivers(), c.drivers);
+    }
+    ::unsetenv("SDL_VIDEODRIVER");
 }
 
 // A compositor that stays silent costs the deadline, not the program; one

@@ -124,3 +124,17 @@ TEST_F(LauncherTest, TemporaryFolderOfSixtyFourCharactersOrMoreIsUsedWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Running copies find each other by these names, older versions among them:
+// changing one lets two windows open side by side.
+TEST(Identity, TheNamesOtherCopiesLookForAreThoseOfEveryEarlierVersion) {
+    const host::FormDescription& d = launcher::Form1_Description();
+    EXPECT_STREQ(d.instance_name, "hwg2009-launcher");
+    EXPECT_STREQ(d.instance_mutex, "Local\\HalvexWebGuard2009Launcher");
+    EXPECT_STREQ(d.window_class, "HalvexWebGuard2009LauncherWindow");
+    EXPECT_STREQ(d.app_id, "halvex-web-guard-2009-launcher");
+}
+
+}  // namespace
