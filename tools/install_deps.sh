@@ -2,6 +2,10 @@
 # Installs, from Debian's packages, whatever the launcher's build, run or tests
 # need and this machine lacks. Usage: tools/install_deps.sh run|test
 set -euo pipefail
+manifest=$(dirname "$0")/../third_party/parts.txt
+# field FIELD KIND: that field of every part of that kind in third_party/parts.txt
+field() { grep -v '^#' "$manifest" | awk -F'|' -v f="$1" -v k="$2" '$3 == k { print $f }' | tr ' ' '\n'; }
+mapfile -t decoders < <(field 4 static)
 
 want=(cmake g++ make pkg-config python3 dpkg-dev
       # SDL's build (its source comes with apt-get source, see below): the
@@ -10,7 +14,7 @@ want=(cmake g++ make pkg-config python3 dpkg-dev
       libxss-dev libwayland-dev libwayland-bin libxkbcommon-dev libdecor-0-dev libegl-dev libgl-dev
       libgles-dev
       # The picture decoders, linked in from Debian's static libraries.
-      libjpeg62-turbo-dev libpng-dev zlib1g-dev libgif-dev
+      "${decoders[@]}"
       # lld lays out the Linux program in the order its start runs it.
       lld
       xvfb xdotool x11-utils imagemagick libatk1.0-dev libatk-bridge2.0-dev libatk1.0-0 libatk-bridge2.0-0)
@@ -37,10 +41,13 @@ if [ "${1:-test}" = test ]; then
          libx11-dev:arm64 libxext-dev:arm64 libxcursor-dev:arm64 libxi-dev:arm64 libxfixes-dev:arm64
          libxrandr-dev:arm64 libxrender-dev:arm64 libxss-dev:arm64 libwayland-dev:arm64
          libxkbcommon-dev:arm64 libdecor-0-dev:arm64 libegl-dev:arm64 libgl-dev:arm64 libgles-dev:arm64
-         libjpeg62-turbo-dev:arm64 libpng-dev:arm64 zlib1g-dev:arm64 libgif-dev:arm64
+         "${decoders[@]/%/:arm64}"
          libsdl2-dev:arm64 libsdl2-2.0-0:arm64 libsdl2-image-2.0-0:arm64)
-  # The medium's licences folder is made from these packages' copyright files.
-  want+=(libjpeg62-turbo libpng16-16 libgif7 zlib1g gcc-12-base)
+  # The medium's licences folder is made from these packages' copyright files
+  # (the first one the manifest names for each part).
+  for kind in static runtime; do
+    while read -r packages; do want+=("${packages%% *}"); done < <(grep -v '^#' "$manifest" | awk -F'|' -v k="$kind" '$3 == k { print $10 }')
+  done
   want+=(file)  # the e2e tests tell the machine of each program by its header
   want+=(clang-format-14)  # the C++ layout (.clang-format), CTest format
   # Debian roots for the tests that start from nothing or run the program on

@@ -236,7 +236,7 @@ Wayland_Seat Check_Wayland_Seat(int deadline_ms) {
 
 int Memfd_Refusal() {
     // The system call itself: the program's own memfd_create may be a
-    // stand-in (glibc_floor_bridges.cpp) with answers of its own.
+    // stand-in (glibc_floor/bridges.cpp) with answers of its own.
     const long fd = ::syscall(SYS_memfd_create, "launcher-probe", MFD_CLOEXEC);
     if (fd < 0) return errno;
     ::close(static_cast<int>(fd));

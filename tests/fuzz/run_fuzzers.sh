@@ -35,8 +35,20 @@ declare -A sources=(
   [picture_decoder]="host/linux/picture_decoder.cpp host/engine/picture_limits.cpp"
 )
 multiarch=$("$cxx" -print-multiarch 2>/dev/null || true)
+# The decoders as third_party/parts.txt lists them: each static library, and
+# the folders of its headers.
+decoders=()
+while IFS='|' read -r _ _ kind _ _ library headers _; do
+  [[ $kind == static ]] || continue
+  IFS=',' read -r -a files <<<"${headers//%m/$multiarch}"
+  for header in "${files[@]}"; do
+    folder=$(dirname "$header")
+    [[ $folder == . ]] || decoders+=("-I/usr/include/$folder")
+  done
+  decoders+=("/usr/lib/$multiarch/$library")
+done < <(grep -v '^#' third_party/parts.txt)
 declare -A libraries=(
-  [picture_decoder]="-I/usr/include/libpng16 -I/usr/include/$multiarch /usr/lib/$multiarch/libjpeg.a /usr/lib/$multiarch/libpng16.a /usr/lib/$multiarch/libz.a /usr/lib/$multiarch/libgif.a -lm"
+  [picture_decoder]="${decoders[*]} -lm"
 )
 declare -A max_len=([wine_registry]=16384 [reg_data]=4096 [command_line]=1024 [picture_limits]=4096
                    [picture_decoder]=16384)

@@ -53,6 +53,10 @@ def fake_build(build):
           b"MZ" + bytes(58) + (64).to_bytes(4, "little") + b"PE\0\0" + bytes(444))
     for folder in ("linux", "linux-arm64"):
         write(os.path.join(build, folder, "launcher"), b"\x7fELF" + bytes(508))
+    # The Linux build's cache names the third-party prefix holding SDL's notices.
+    prefix = os.path.join(build, "third_party", "x86_64")
+    write(os.path.join(prefix, "licenses", "SDL2.txt"), b"SDL's notices\n")
+    write(os.path.join(build, "linux", "CMakeCache.txt"), b"THIRD_PARTY_PREFIX:PATH=%s\n" % prefix.encode())
     image = b"an earlier image"
     write(os.path.join(build, "medium.iso"), image)
     write(os.path.join(build, "medium.iso.sha256"), b"%s  medium.iso\n" % hashlib.sha256(image).hexdigest().encode())

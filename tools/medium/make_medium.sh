@@ -67,7 +67,10 @@ else
     echo "make_medium: no aarch64 program at $arm64_program (the linux-arm64 preset needs aarch64-linux-gnu-g++): the medium has none"
 fi
 install -m 755 "$repo/art/medium/autorun" "$medium/autorun"
-bash "$repo/tools/medium/licenses.sh" "$medium/licenses"
+# SDL's notices come with the third-party prefix the Linux program was built with.
+third_party=$(sed -n 's/^THIRD_PARTY_PREFIX:[A-Z]*=//p' "$build/linux/CMakeCache.txt" 2>/dev/null || true)
+[[ -n $third_party ]] || { echo "make_medium: no THIRD_PARTY_PREFIX in $build/linux/CMakeCache.txt" >&2; exit 1; }
+bash "$repo/tools/medium/licenses.sh" "$medium/licenses" "$third_party"
 # The medium's pictures, at 1x and 2x, as art/catalog.txt lists them.
 while read -r kind _ one two _; do
     [[ $kind == medium ]] || continue

@@ -163,8 +163,8 @@ case_size() {
 # It loads on glibc 2.17 for aarch64 as the x86-64 program does on its own.
 case_glibc_floor() {
     local out
-    out=$(python3 "$repo/tests/linux/check_glibc_floor.py" "$ARM64_LAUNCHER" \
-        "$repo/tests/data/glibc-2.17/aarch64.symbols" 2>&1) || fail "$out"
+    out=$(python3 "$repo/glibc_floor/check.py" "$ARM64_LAUNCHER" \
+        "$repo/glibc_floor/glibc-2.17/aarch64.symbols" 2>&1) || fail "$out"
 }
 
 h_case size_under_4_MiB case_size

@@ -120,6 +120,8 @@ mkdir -p "$partial/win32" "$partial/linux" "$WORK_ROOT/uname-aarch64-only"
 for folder in win32 linux; do cp "$build/$folder/linked_components.json" "$partial/$folder/"; done
 cp "$build/win32/launcher.exe" "$partial/win32/"
 cp "$build/linux/launcher" "$partial/linux/"
+# Its cache names the third-party prefix that holds SDL's notices.
+cp "$build/linux/CMakeCache.txt" "$partial/linux/"
 printf '#!/bin/sh\necho aarch64\n' >"$WORK_ROOT/uname-aarch64-only/uname"
 chmod 755 "$WORK_ROOT/uname-aarch64-only/uname"
 why=

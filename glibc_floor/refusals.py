@@ -2,9 +2,9 @@
 """The glibc 2.17 check must refuse programs that would not load there: small
 programs built to break one rule each, and one built right that it must pass.
 
-    glibc_floor_refusals.py CHECKER SYMBOLS STANDINS CXX
+    refusals.py CHECKER SYMBOLS STANDINS CXX
 
-STANDINS is the folder of stand-in libraries (cmake/glibc_floor.cmake), CXX
+STANDINS is the folder of stand-in libraries (glibc_floor/glibc_floor.cmake), CXX
 the compiler the program is built with. Prints PASS/FAIL per case.
 """
 import os

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Checks that a Linux program loads on glibc 2.17: reads its dynamic section
 and version needs with readelf and compares them with the list of what glibc
-2.17 exports (tests/data/glibc-2.17/<arch>.symbols).
+2.17 exports (glibc_floor/glibc-2.17/<arch>.symbols).
 
-    check_glibc_floor.py PROGRAM SYMBOLS [--readelf READELF] [--without LIBRARY]...
+    check.py PROGRAM SYMBOLS [--readelf READELF] [--without LIBRARY]...
 
 Fails, naming each offence, on:
 - a needed library that is not one of the list's libraries, or one named

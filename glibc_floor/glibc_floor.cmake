@@ -2,10 +2,10 @@
 # aarch64) with Debian 12's compiler:
 #
 # - stand-in libraries made from the list of what 2.17 exports
-#   (tests/data/glibc-2.17/<arch>.symbols, by tools/glibc_floor/make_standins.py),
+#   (glibc_floor/glibc-2.17/<arch>.symbols, by glibc_floor/make_standins.py),
 #   found before the system's by -L, so the linker can only bind what 2.17 has,
 #   in the library 2.17 has it in (dlopen in libdl, pthread_* in libpthread);
-# - the bridges in host/linux/glibc_floor_bridges.cpp for what Debian 12's
+# - the bridges in glibc_floor/bridges.cpp for what Debian 12's
 #   crt1.o, headers and static GCC runtime ask for beyond that;
 # - unused sections dropped (--gc-sections), libraries named only when used
 #   (--as-needed), symbols stripped.
@@ -13,9 +13,9 @@
 #   glibc_floor_link(TARGET [MATH_FROM_SDL])
 #
 # MATH_FROM_SDL: the target links SDL; the few libm functions its code and
-# libpng call come from SDL's math (host/linux/glibc_floor_math.cpp).
+# libpng call come from SDL's math (glibc_floor/math_from_sdl.cpp).
 #
-# tests/linux/check_glibc_floor.py checks the result (CTest linux_glibc_floor).
+# glibc_floor/check.py checks the result (CTest linux_glibc_floor).
 include_guard(GLOBAL)
 
 option(LAUNCHER_GLIBC_FLOOR "Link the Linux program for glibc 2.17" ON)
@@ -34,10 +34,10 @@ function(_glibc_floor_prepare)
   else()
     message(FATAL_ERROR "glibc floor: no list of glibc 2.17's symbols for '${multiarch}'")
   endif()
-  set(symbols "${PROJECT_SOURCE_DIR}/tests/data/glibc-2.17/${arch}.symbols")
+  set(symbols "${PROJECT_SOURCE_DIR}/glibc_floor/glibc-2.17/${arch}.symbols")
   set(dir "${CMAKE_BINARY_DIR}/glibc-2.17-standins")
   file(SHA256 "${symbols}" symbols_hash)
-  file(SHA256 "${PROJECT_SOURCE_DIR}/tools/glibc_floor/make_standins.py" generator_hash)
+  file(SHA256 "${PROJECT_SOURCE_DIR}/glibc_floor/make_standins.py" generator_hash)
   set(key "${symbols_hash}|${generator_hash}|${CMAKE_CXX_COMPILER}|no libm")
   set(stamp "${dir}/standins.key")
   set(current "")
@@ -47,7 +47,7 @@ function(_glibc_floor_prepare)
   if(NOT current STREQUAL key)
     file(REMOVE_RECURSE "${dir}")
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
-    execute_process(COMMAND ${Python3_EXECUTABLE} "${PROJECT_SOURCE_DIR}/tools/glibc_floor/make_standins.py"
+    execute_process(COMMAND ${Python3_EXECUTABLE} "${PROJECT_SOURCE_DIR}/glibc_floor/make_standins.py"
                             "${symbols}" "${dir}"
                     OUTPUT_VARIABLE libraries OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
@@ -71,7 +71,7 @@ function(_glibc_floor_prepare)
          "GROUP ( ${dir}/libc.so.6 ${nonshared} AS_NEEDED ( ${dir}/${loader} ) )\n")
     # No libm: -lm finds an empty archive, so nothing binds to libm.so.6 and
     # it is never loaded (0.1 ms of every start); the program takes its math
-    # from SDL (host/linux/glibc_floor_math.cpp).
+    # from SDL (glibc_floor/math_from_sdl.cpp).
     file(WRITE "${dir}/libm.so" "INPUT ( ${dir}/libnone.a )\n")
     file(WRITE "${dir}/libnone.a" "!<arch>\n")
     foreach(pair dl:libdl.so.2 pthread:libpthread.so.0 rt:librt.so.1)
@@ -83,7 +83,7 @@ function(_glibc_floor_prepare)
     file(WRITE "${stamp}" "${key}")
   endif()
   set(GLIBC_FLOOR_STANDINS "${dir}" CACHE INTERNAL "")
-  add_library(glibc_floor_bridges OBJECT "${PROJECT_SOURCE_DIR}/host/linux/glibc_floor_bridges.cpp")
+  add_library(glibc_floor_bridges OBJECT "${PROJECT_SOURCE_DIR}/glibc_floor/bridges.cpp")
   target_compile_options(glibc_floor_bridges PRIVATE -ffunction-sections -fdata-sections)
 endfunction()
 
@@ -94,7 +94,7 @@ function(glibc_floor_link target)
   _glibc_floor_prepare()
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:glibc_floor_bridges>)
   if("MATH_FROM_SDL" IN_LIST ARGN)
-    target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/host/linux/glibc_floor_math.cpp")
+    target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/glibc_floor/math_from_sdl.cpp")
   endif()
   target_link_options(${target} PRIVATE
     # Searched before the system's libraries for every -l.

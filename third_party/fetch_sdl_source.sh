@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Fetches SDL's source as Debian 12 ships it (source package libsdl2
-# 2.26.5+dfsg-1) with Debian's own tools, checks it and unpacks it with
-# Debian's patches applied.
+# Fetches SDL's source as Debian ships it (the source package and version
+# third_party/parts.txt names) with Debian's own tools, checks it and unpacks
+# it with Debian's patches applied.
 #
-#   tools/third_party/fetch_sdl_source.sh DOWNLOAD_DIR SOURCE_DIR
+#   third_party/fetch_sdl_source.sh DOWNLOAD_DIR SOURCE_DIR
 #
-# The two files the .dsc names are checked against the SHA-256 sums below
+# The files the .dsc names are checked against the manifest's SHA-256 sums
 # (the same the .dsc lists); apt-get itself checks the .dsc against the
 # archive's signed Sources index. Nothing is fetched when DOWNLOAD_DIR
 # already holds files with these sums. Needs a deb-src entry for bookworm
@@ -14,14 +14,18 @@ set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 DOWNLOAD_DIR SOURCE_DIR" >&2; exit 2; }
 downloads=$1
 source_dir=$2
-package=libsdl2
-version=2.26.5+dfsg-1
-declare -A sums=(
-  [libsdl2_2.26.5+dfsg.orig.tar.gz]=b3f2c822151804125d08db94c65852f711c2e5df2145a59da120748dc32eb9c3
-  [libsdl2_2.26.5+dfsg-1.debian.tar.xz]=45a0454e18b1bea85960d090e691c39216442610e600a6aec7cc99de525f4158
-)
-dsc=libsdl2_${version}.dsc
-
+manifest=$(dirname "$0")/parts.txt
+row=$(grep -v '^#' "$manifest" | awk -F'|' '$1 == "SDL2" && $3 == "source"')
+[ -n "$row" ] || { echo "fetch_sdl_source: $manifest names no SDL2 source" >&2; exit 1; }
+IFS='|' read -r _ _ _ debian hashes _ <<<"$row"
+package=${debian%%=*}
+version=${debian#*=}
+declare -A sums=()
+IFS=',' read -r -a pairs <<<"$hashes"
+for pair in "${pairs[@]}"; do
+  sums[${pair%%=*}]=${pair#*=}
+done
+dsc=${package}_${version#*:}.dsc
 checked() {
   local file
   [ -f "$downloads/$dsc" ] || return 1

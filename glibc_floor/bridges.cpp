@@ -1,7 +1,7 @@
 // What the program needs from glibc beyond what glibc 2.17 exports.
 //
 // The Linux program is linked against stand-ins of glibc 2.17's libraries
-// (tools/glibc_floor/), so that it loads on every system since 2.17 (RHEL 7,
+// (glibc_floor/), so that it loads on every system since 2.17 (RHEL 7,
 // Ubuntu 14.04). Debian 12's headers, crt1.o and static GCC runtime still ask
 // for a few newer functions; each is answered here with what 2.17 has.
 // Linked into the program only, never into the tests (they use the real
