@@ -72,8 +72,7 @@ inline constexpr int kWindowStyleNormalFocus = 1;
 struct MouseArgs {
     std::int16_t Button = 0;  // the button that changed (press, release) or is held (move)
     std::int16_t Shift = 0;
-    float X
-    = 0;  // twips, relative to the control (or the form)
+    float X = 0;  // twips, relative to the control (or the form)
     float Y = 0;
 };
 

@@ -71,10 +71,7 @@ void draw_pixels(const FrameView& frame, const Picture& picture, int left, int t
 void draw(const FrameView& frame, const FormState& form, const Picture& picture, float left_twips,
           float top_twips) {
     if (picture.argb.empty() || picture.scale <= 0) return;
-    const float twips_per_art_pixel = kTwipsPerPixelAt96Dpi / static_cast<float>(picture.scale);
-    const PixelRect r = pixel_rect(form, left_twips, top_twips,
-                                   static_cast<float>(picture.width) * twips_per_art_pixel,
-                                   static_cast<float>(picture.height) * twips_per_art_pixel);
+    const PixelRect r = picture_rect(form, picture, left_twips, top_twips);
     draw_pixels(frame, Picture_At(picture, r.right - r.left, r.bottom - r.top), r.left, r.top);
 }
 
@@ -142,6 +139,12 @@ PixelRect pixel_rect(const FormState& form, float left, float top, float width, 
 
 PixelRect pixel_rect(const FormState& form, const Control& control) {
     return pixel_rect(form, control.Left(), control.Top(), control.Width(), control.Height());
+}
+
+PixelRect picture_rect(const FormState& form, const Picture& picture, float left, float top) {
+    const float twips_per_art_pixel = kTwipsPerPixelAt96Dpi / static_cast<float>(std::max(picture.scale, 1));
+    return pixel_rect(form, left, top, static_cast<float>(picture.width) * twips_per_art_pixel,
+                      static_cast<float>(picture.height) * twips_per_art_pixel);
 }
 
 void client_size(const FormState& form, int& width, int& height) {

@@ -42,10 +42,17 @@ int to_pixels(float twips, float twips_per_pixel);
 struct PixelRect {
     int left = 0, top = 0, right = 0, bottom = 0;
     bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+    // Drawn on at least one pixel of an area of width x height from 0, 0.
+    bool meets(int width, int height) const {
+        return left < right && top < bottom && left < width && top < height && right > 0 && bottom > 0;
+    }
 };
 PixelRect pixel_rect(const FormState& form, float left, float top, float width, float height);
 // A control's pixels at its place now.
 PixelRect pixel_rect(const FormState& form, const Control& control);
+// The pixels a picture placed at left, top is drawn on: its own size at its
+// art's scale (before decoding, the described size).
+PixelRect picture_rect(const FormState& form, const Picture& picture, float left, float top);
 
 // The client area's described size in pixels at the form's density: the
 // size the window is opened at.

@@ -152,20 +152,11 @@ void Engine::Decode_Embedded(const PictureRef& picture) {
 }
 
 void Engine::Decode_In_View(int width, int height, int done_width, int done_height) {
-    const auto meets = [](const PixelRect& r, int w, int h) {
-        return r.left < r.right && r.top < r.bottom && r.left < w && r.top < h && r.right > 0 && r.bottom > 0;
-    };
     for (const Control& control : form_.controls()) {
         if (!control.Visible() || !control.Picture()) continue;
-        // Where the compositor draws it: at the picture's own size, which
-        // before decoding is the described one.
-        const Picture& picture = *control.Picture();
-        const float twips_per_art_pixel = kTwipsPerPixelAt96Dpi /
-                                          static_cast<float>(std::max(picture.scale, 1));
-        const PixelRect r = pixel_rect(form_, control.Left(), control.Top(),
-                                       static_cast<float>(picture.width) * twips_per_art_pixel,
-                                       static_cast<float>(picture.height) * twips_per_art_pixel);
-        if (meets(r, width, height) && !meets(r, done_width, done_height)) Decode_Embedded(control.Picture());
+        // Where the compositor draws it.
+        const PixelRect r = picture_rect(form_, *control.Picture(), control.Left(), control.Top());
+        if (r.meets(width, height) && !r.meets(done_width, done_height)) Decode_Embedded(control.Picture());
     }
 }
 

@@ -42,12 +42,10 @@ MouseArgs Router::args_for(const Control* target, std::int16_t button, int x, in
     MouseArgs args;
     args.Button = button;
     args.Shift = shift;
-    args.X
-    = static_cast<float>(x) * form_.twips_per_pixel_x();
+    args.X = static_cast<float>(x) * form_.twips_per_pixel_x();
     args.Y = static_cast<float>(y) * form_.twips_per_pixel_y();
     if (target != nullptr) {
-        args.X
-        -= target->Left();
+        args.X -= target->Left();
         args.Y -= target->Top();
     }
     return args;
@@ -114,9 +112,7 @@ bool Router::reachable(const Control& control) const {
     // In view: drawn on at least one pixel of the client area.
     int width = 0, height = 0;
     shown_client_size(form_, width, height);
-    const PixelRect r = pixel_rect(form_, control);
-    return r.left < width && r.top < height && r.right > 0 && r.bottom > 0 && r.left < r.right &&
-           r.top < r.bottom;
+    return pixel_rect(form_, control).meets(width, height);
 }
 
 void Router::set_focus(std::optional<std::size_t> control) {

@@ -28,6 +28,7 @@ namespace {
 // the bridge's time.
 constexpr int kReplyTimeoutMs = 1000;
 
+// clang-format off: one X(name) entry a line, as the loader reads them.
 #define LAUNCHER_DBUS_FUNCTIONS(X)               \
     X(dbus_error_init)                           \
     X(dbus_error_free)                           \
@@ -44,6 +45,7 @@ constexpr int kReplyTimeoutMs = 1000;
     X(dbus_message_iter_get_arg_type)            \
     X(dbus_message_iter_recurse)                 \
     X(dbus_message_iter_get_basic)
+// clang-format on
 
 struct Dbus_Library {
 #define LAUNCHER_DECLARE(name) decltype(&::name) name = nullptr;

@@ -17,6 +17,7 @@
 namespace linux_host {
 
 struct Atk_Library {
+    // clang-format off: one X(name) entry a line, as the loader reads them.
 #define LAUNCHER_GLIB_FUNCTIONS(X) \
     X(g_main_context_iteration)    \
     X(g_idle_add)                  \
@@ -56,6 +57,7 @@ struct Atk_Library {
 #define LAUNCHER_ATK_BRIDGE_FUNCTIONS(X) \
     X(atk_bridge_adaptor_init)           \
     X(atk_bridge_adaptor_cleanup)
+    // clang-format on
 
 #define LAUNCHER_DECLARE(name) decltype(&::name) name = nullptr;
     LAUNCHER_GLIB_FUNCTIONS(LAUNCHER_DECLARE)
