@@ -3,17 +3,12 @@
 # fakes, tests of each real host, fuzzing, the end-to-end tests of the Linux
 # program under Xvfb and of the Windows program under Wine; the unit and host
 # tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The Windows program, the ARM64 program and the medium are CTest fixtures
+# (tests/builds), made once inside the run beside the other tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install_deps.sh test
 jobs=$(nproc)
-
-echo "== Windows program, the Linux program for 64-bit ARM, and the medium"
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j"$jobs"
-cmake --preset linux-arm64 >/dev/null
-cmake --build --preset linux-arm64 -j"$jobs"
-bash tools/medium/make_medium.sh
 
 echo "== Unit and host tests under the sanitizers"
 cmake --preset linux-sanitize >/dev/null
@@ -23,4 +18,4 @@ ctest --test-dir build/sanitize -LE 'wine|e2e|stress|fuzz|bench|win32' -j"$jobs"
 echo "== Linux program, all tests"
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j"$jobs"
-ctest --test-dir build/linux --output-on-failure -j1
+ctest --test-dir build/linux --output-on-failure -j2

@@ -6,8 +6,8 @@
 #
 # Usage: run_arm64_e2e.sh PATH_TO_X86_64_LAUNCHER REPO_ROOT [CASE...]
 # The aarch64 program is REPO_ROOT/build/linux-arm64/launcher, brought up to
-# date first by build_arm64.sh; under CTest that build is a fixture made once
-# per run (ARM64_BUILT=1 says so). With no CASE every case of the table at
+# date first (tests/builds/build_preset.sh); under CTest that build is the
+# fixture build.arm64, made once per run (ARM64_BUILT=1 says so). With no CASE every case of the table at
 # the end runs. Prints "PASS name" or "FAIL name: why" per case and ends with
 # "arm64-e2e: N passed, N failed, N skipped".
 set -uo pipefail
@@ -31,7 +31,8 @@ done
 [[ -e /lib/ld-linux-aarch64.so.1 ]] || { echo "arm64-e2e: no arm64 loader (libc6:arm64)" >&2; exit 2; }
 
 if [[ ${ARM64_BUILT:-0} != 1 ]]; then
-    bash "$here/build_arm64.sh" "$repo" >/dev/null || exit 1
+    bash "$repo/tests/builds/build_preset.sh" "$repo" linux-arm64 build/linux-arm64/launcher \
+        "ARM aarch64" >/dev/null || exit 1
 fi
 file -b "$ARM64_LAUNCHER" | grep -q 'ARM aarch64' || { echo "arm64-e2e: $ARM64_LAUNCHER is not an aarch64 program" >&2; exit 1; }
 
