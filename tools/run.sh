@@ -18,10 +18,15 @@ if [ -n "${DISPLAY:-}" ]; then
   cd "$medium" && exec ../../build/linux/launcher
 fi
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb takes a free display itself and names it (-displayfd).
+number=$(mktemp)
+launcher=
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill "$launcher" "$xvfb" 2>/dev/null || true' EXIT
+trap 'kill $launcher "$xvfb" 2>/dev/null || true; rm -f "$number"' EXIT
+for _ in $(seq 100); do [ -s "$number" ] && break; sleep 0.1; done
+[ -s "$number" ] || { echo "Xvfb did not start." >&2; exit 1; }
+display=:$(head -n 1 "$number")
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 (cd "$medium" && DISPLAY=$display exec ../../build/linux/launcher) &
 launcher=$!
