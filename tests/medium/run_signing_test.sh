@@ -9,28 +9,47 @@
 # - without its signature launcher.exe is the build's bytes, and signing is
 #   repeatable (same key, same build: same file);
 # - the signed program passes the import check and starts under Wine, drawing
-#   the poster pixel for pixel (run_wine_e2e.sh's helpers);
+#   the poster pixel for pixel (tests/e2e/win32/wine_lib.sh, in a copy of
+#   the template prefix the fixture e2e.wine.prefix makes);
 # - SHA256SUMS and the image carry SSH signatures that ssh-keygen accepts for
 #   the publisher's key, and refuses for changed bytes or another key.
 #
-# Usage: run_signing_test.sh REPO_ROOT BUILD_DIR
+# Usage: run_signing_test.sh REPO_ROOT BUILD_DIR WINE_TEMPLATE_DIR
 # Prints one PASS/FAIL line per check and closes with
 #   medium-signing: N passed, M failed
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-[[ $# -eq 2 ]] || { echo "usage: $0 REPO_ROOT BUILD_DIR" >&2; exit 2; }
+[[ $# -eq 3 ]] || { echo "usage: $0 REPO_ROOT BUILD_DIR WINE_TEMPLATE_DIR" >&2; exit 2; }
 repo=$(cd "$1" && pwd)
 real_build=$(cd "$2" && pwd)
-# The Wine helpers take their medium from the build folder they are given:
-# a folder of this run's own, whose program folders are the real build's.
+# shellcheck source=../e2e/win32/wine_lib.sh
+source "$repo/tests/e2e/win32/wine_lib.sh"
+WINE_TEMPLATE=$(realpath -m "$3")
+# The signed medium is laid out in a build folder of this run's own, whose
+# program folders are the real build's.
 signed_build=$(mktemp -d "${TMPDIR:-/tmp}/medium-signing.XXXXXX")
-WINE_E2E_HELPERS_ONLY=1 source "$repo/tests/e2e/win32/run_wine_e2e.sh" "$repo" "$signed_build"
-log() { echo "medium-signing: $*" >&2; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/medium-signing-work.XXXXXX")
+medium=$signed_build/medium
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "PASS $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL $1${2:+: $2}"; }
+check() {  # check NAME COMMAND...: passes when the command succeeds
+    local name=$1
+    shift
+    if "$@"; then pass "$name"; else fail "$name" "$*"; fi
+}
 refuses() { ! "$@"; }  # refuses COMMAND...: the command fails
 unset SOURCE_DATE_EPOCH MEDIUM_SIGN_PKCS12 MEDIUM_SIGN_PASSWORD_FILE MEDIUM_SIGN_SSH_KEY MEDIUM_SIGN_TIMESTAMP_URL
 summary() { echo "medium-signing: $passed passed, $failed failed"; }
-trap 'cleanup; rm -rf "$signed_build"' EXIT
+cleanup() {
+    [[ -n ${prefix:-} ]] && WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1
+    [[ -n ${XVFB_PID:-} ]] && kill "$XVFB_PID" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work" "$signed_build"
+}
+trap cleanup EXIT
 
 keys=$work/keys
 exe=$real_build/win32/launcher.exe
@@ -144,10 +163,10 @@ check "the image's checksum file matches the image" \
 
 # --- The signed program under Wine ------------------------------------------------------
 
-install_missing
-start_display d1024 1024x768
-if make_template "$d1024"; then
-    new_case signed "$d1024" en_US.UTF-8
+WINE_MEDIUM=$medium
+CASE_DIR=$work/signed
+mkdir -p "$CASE_DIR"
+if wine_case 1024x768 en_US.UTF-8; then
     launch
     if wait_window; then
         check "signed launcher.exe under Wine: client area 740x357" test "$WIDTH x $HEIGHT" = "740 x 357"
@@ -160,7 +179,7 @@ if make_template "$d1024"; then
     fi
     end_case
 else
-    fail "the Wine prefix has a temporary folder" "$temp_win -> $temp_unix"
+    fail "signed launcher.exe under Wine: the case is set up" "$WINE_CASE_WHY"
 fi
 
 summary

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # The Linux program's start-up gate over a real Wine prefix: values written by
-# Wine's own reg.exe, read back from the prefix's system.reg. Each case makes
-# a prefix of its own (tests/harness/harness.sh).
-#   wine_prefix_gate.sh LAUNCHER [CASE...]
+# Wine's own reg.exe, read back from the prefix's system.reg. Each case has
+# a prefix of its own (tests/harness/harness.sh), a copy of the template the
+# fixture e2e.wine.prefix makes (tests/e2e/win32/make_wine_template.sh).
+#   wine_prefix_gate.sh LAUNCHER WINE_TEMPLATE_DIR [CASE...]
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../harness/harness.sh
 source "$here/../../harness/harness.sh"
 
-[[ $# -ge 1 && -x $1 ]] || { echo "usage: $0 LAUNCHER [CASE...]" >&2; exit 2; }
+[[ $# -ge 2 && -x $1 ]] || { echo "usage: $0 LAUNCHER WINE_TEMPLATE_DIR [CASE...]" >&2; exit 2; }
 launcher=$(realpath "$1")
-for tool in wine wineboot wineserver Xvfb xdpyinfo xdotool; do
+template=$(realpath -m "$2")
+for tool in wine wineserver Xvfb xdpyinfo xdotool; do
     command -v "$tool" >/dev/null || { echo "wine-prefix-gate: $tool is missing" >&2; exit 2; }
 done
-h_begin wine-prefix-gate "${@:2}"
+h_begin wine-prefix-gate "${@:3}"
 
 reg() { wine reg add "$@" /f >/dev/null || fail "reg add $1 failed"; wineserver -w; }
 
@@ -24,9 +26,9 @@ prefix_with_2009() {
     export HOME=$CASE_DIR TMPDIR=$CASE_DIR/tmp XDG_RUNTIME_DIR=$CASE_DIR/run
     mkdir -p "$TMPDIR" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
     h_xvfb 1024x768 || fail "no Xvfb could be started"
+    [[ -f $template/done ]] || fail "no template prefix in $template (the fixture e2e.wine.prefix makes it)"
+    cp -a "$template/prefix" "$WINEPREFIX" || fail "the template prefix cannot be copied"
     trap 'wineserver -k 2>/dev/null' EXIT
-    wineboot -i >/dev/null 2>&1
-    wineserver -w
     reg 'HKLM\Software\Halvex\{5E2A7B31-94C6-4D0F-B8E3-2A61C7D9F054}' /v PRODUCTNAME /t REG_SZ /d "Halvex Web Guard"
     reg 'HKLM\Software\Halvex\{5E2A7B31-94C6-4D0F-B8E3-2A61C7D9F054}' /v PRODUCTVERSION /t REG_SZ /d "16.0.0.120"
 }
