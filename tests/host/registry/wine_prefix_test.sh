@@ -4,13 +4,17 @@
 # the Linux host over the prefix's system.reg, and as a 32-bit Windows program
 # under Wine. The two dumps must be identical.
 #
-#   wine_prefix_test.sh NATIVE_REG_DUMP
+#   wine_prefix_test.sh NATIVE_REG_DUMP [WINE_TEMPLATE]
 #
+# With WINE_TEMPLATE (the folder tests/e2e/win32/make_wine_template.sh makes,
+# a CTest fixture) the prefix is a copy of its freshly booted one, instead of
+# booting one here (20 s).
 # Needs wine (with wine32), wineboot, wineserver and i686-w64-mingw32-g++-win32.
 # KEEP_WORK=1 keeps the prefix and the dumps for a look afterwards.
 set -euo pipefail
 
 native_dump=$1
+template=${2:-}
 source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 
 for tool in wine wineboot wineserver i686-w64-mingw32-g++-win32; do
@@ -39,7 +43,11 @@ i686-w64-mingw32-g++-win32 -std=c++20 -O2 -Wall -Wextra -static -static-libgcc -
     -o "$work/reg_dump.exe" -ladvapi32 -lwinmm &
 compiler=$!
 
-wineboot -i >/dev/null 2>&1
+if [[ -n $template ]]; then
+    cp -a "$template/prefix" "$WINEPREFIX"
+else
+    wineboot -i >/dev/null 2>&1
+fi
 wineserver -w
 wait "$compiler"
 
