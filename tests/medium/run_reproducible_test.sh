@@ -91,13 +91,17 @@ if ! (
         target=()
         [[ $preset == linux ]] && target=(--target launcher)  # the programs only, not the tests
         cmake --build --preset "$preset" "${target[@]}" || { echo "the $preset preset does not build"; exit 1; }
+        echo "== took: $preset $SECONDS s"
     done
-    bash tools/medium/make_medium.sh "$copy" "$second"
+    bash tools/medium/make_medium.sh "$copy" "$second" || exit 1
+    echo "== took: medium $SECONDS s"
 ) >"$log" 2>&1; then
     check "the second build" "$(tail -n 20 "$log")"
     summary
     exit 1
 fi
+# Where the time went: each step's end, in seconds since this script started.
+echo "medium-reproducible: the second build's steps ended at: $(sed -n 's/^== took: //p' "$log" | paste -sd, | sed 's/,/, /g')"
 
 # --- The comparisons ---------------------------------------------------------------------
 # The files to compare: everything on the medium, the image, launcher.exe.
