@@ -3,6 +3,9 @@
 
     medium_checks.py REPO_ROOT BUILD_DIR SCHEMA_DIR
 
+The medium is the one the fixture build.medium laid out in BUILD_DIR
+(tests/builds/make_medium_fixture.sh), read and never written here; what
+make_medium.sh said then is in BUILD_DIR/medium.log.
 - make_medium.sh says in one line that the medium is unsigned.
 - verify_medium.py accepts the medium folder and the image's contents:
   SHA256SUMS over every file, a CycloneDX 1.5 bill per program that the
@@ -62,13 +65,14 @@ def bills(medium):
 
 # --- make_medium.sh without keys ------------------------------------------------------
 
-environment = {k: v for k, v in os.environ.items()
-               if not k.startswith("MEDIUM_SIGN_") and k != "SOURCE_DATE_EPOCH"}
-made = run("bash", os.path.join(TOOLS, "make_medium.sh"), REPO, BUILD, env=environment)
-if made.returncode != 0:
-    check("make_medium.sh lays out the medium", False, made.stdout + made.stderr)
+LOG = os.path.join(BUILD, "medium.log")
+if not (os.path.isfile(LOG) and os.path.isdir(MEDIUM) and os.path.isfile(ISO)):
+    check("the fixture's medium, image and log are there", False,
+          "no %s, %s or %s (the fixture build.medium makes them: ctest -R medium_checks)" % (MEDIUM, ISO, LOG))
     sys.exit(1)
-unsigned = [line for line in made.stdout.splitlines() if "unsigned" in line]
+with open(LOG) as f:
+    said = f.read()
+unsigned = [line for line in said.splitlines() if "unsigned" in line]
 check("without keys one line says the medium is unsigned",
       unsigned == ["make_medium: unsigned medium (MEDIUM_SIGN_PKCS12 and MEDIUM_SIGN_SSH_KEY are not set)"],
       repr(unsigned))
