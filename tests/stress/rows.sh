@@ -181,10 +181,8 @@ outlived_by() {
     local end=$(($(now_ms) + 300)) stayed p
     while stayed=$(leftovers "$1"); [[ -n $stayed ]] && (($(now_ms) < end)); do sleep 0.03; done
     [[ -z $stayed ]] && return 0
-    for p in $stayed; do
-        tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null
-        echo -n '; '
-    done
+    for p in $stayed; do tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null; echo; done | sed 's/ $//' | paste -sd ',' |
+        sed 's/,/, /g'
     # shellcheck disable=SC2086  # one pid per word
     kill -9 $stayed 2>/dev/null
 }

@@ -501,9 +501,10 @@ case_lock() {  # cache_group_writable | fifo | folder | dangling_link
 case_quick_close() {
     command -v openbox >/dev/null || skip "needs openbox"
     prepare
-    openbox >/dev/null 2>&1 &
-    poll 10 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-        fail "openbox did not take the display"
+    # Its startup command runs once it manages windows and its key bindings
+    # (Alt+F4) hold.
+    openbox --startup "touch $CASE_DIR/openbox-ready" >/dev/null 2>&1 &
+    poll 10 test -e "$CASE_DIR/openbox-ready" || fail "openbox did not start"
     local closes=50 bad=() i window err stayed
     for i in $(seq $closes); do
         err=$CASE_DIR/logs/quick_close.$i.err
@@ -511,7 +512,7 @@ case_quick_close() {
         if ! window=$(window_of "$pid"); then
             ended "$pid"
             [[ $status == running ]] && finish "$pid" KILL
-            bad+=("$i: no window (exit $status)")
+            bad+=("$i: no window (exit $status): $(head -c 200 "$err")")
             continue
         fi
         sleep "0.$((RANDOM % 6))"
