@@ -341,7 +341,7 @@ wayland_row() {
     prepare
     serve "$kind"
     case $display in
-        unset) row_display=unset ;;
+        unset) row_display="unset" ;;
         empty) row_display= ;;
         none) fake_x refuse && row_display=$fake_display ;;
         x) ;;
@@ -506,7 +506,7 @@ case_quick_close() {
     openbox --startup "touch $CASE_DIR/openbox-ready" >/dev/null 2>&1 &
     poll 10 test -e "$CASE_DIR/openbox-ready" || fail "openbox did not start"
     local closes=50 bad=() i window err stayed
-    for i in $(seq $closes); do
+    for i in $(seq "$closes"); do
         err=$CASE_DIR/logs/quick_close.$i.err
         start "$err"
         if ! window=$(window_of "$pid"); then
