@@ -8,7 +8,10 @@
 function(harness_cases prefix script)
   cmake_parse_arguments(H "" "TIMEOUT" "ARGS;LABELS;FIXTURES;LOCKS;ENVIRONMENT" ${ARGN})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
-  file(STRINGS ${script} rows REGEX "^h_case [A-Za-z0-9_]+")
+  # The whole text, not file(STRINGS): a row that ends in a backslash would
+  # otherwise escape the list's separator and hide the next row.
+  file(READ ${script} text)
+  string(REGEX MATCHALL "(^|\n)h_case [A-Za-z0-9_]+" rows "${text}")
   if(NOT rows)
     message(FATAL_ERROR "${script} has no h_case rows")
   endif()
@@ -16,7 +19,7 @@ function(harness_cases prefix script)
     set(H_TIMEOUT 300)
   endif()
   foreach(row IN LISTS rows)
-    string(REGEX MATCH "^h_case ([A-Za-z0-9_]+)" unused "${row}")
+    string(REGEX MATCH "h_case ([A-Za-z0-9_]+)" unused "${row}")
     set(name ${prefix}.${CMAKE_MATCH_1})
     add_test(NAME ${name} COMMAND bash ${script} ${H_ARGS} ${CMAKE_MATCH_1})
     set_tests_properties(${name} PROPERTIES LABELS "${H_LABELS}" TIMEOUT ${H_TIMEOUT}

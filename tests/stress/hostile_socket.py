@@ -11,11 +11,16 @@ connections:
   seat-once  answers the first connection as a Wayland compositor with a
            seat would answer the registry and its round trips, then stays
            silent on every later connection.
+  refuse   binds the name and never listens: it is taken, and every
+           connection is refused, as where no server runs.
 
 Creates the socket at PATH (replacing nothing; a PATH starting with "@" is
-an abstract socket, as X servers also listen on) and runs until killed."""
+an abstract socket, as X servers also listen on), prints "ready" once it
+holds the name (a name already taken ends it with an error), and runs until
+killed."""
 import os
 import select
+import signal
 import socket
 import struct
 import sys
@@ -23,7 +28,12 @@ import sys
 mode, path = sys.argv[1], sys.argv[2]
 server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 server.bind("\0" + path[1:] if path.startswith("@") else path)
-server.listen(64)
+if mode != "refuse":
+    server.listen(64)
+print("ready", flush=True)
+if mode == "refuse":
+    while True:
+        signal.pause()
 clients = []
 # Wayland clients speak first, D-Bus clients too; garbage also goes out
 # unasked, so a client waiting for the server's greeting gets it.

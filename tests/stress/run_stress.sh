@@ -7,7 +7,7 @@
 #     window that should show shows and stays, a start that should stay
 #     hidden ends with its reason, no file outside the marker is created,
 #     changed or removed, and no process the program started but the opened
-#     page outlives it;
+#     page outlives it (tests/stress/rows.sh);
 #   - Wayland sockets that stay silent, close, send garbage or offer no
 #     seat, under every spelling that leads SDL there, an X server or a
 #     compositor that falls silent while SDL opens it: one line, status 1,
@@ -20,925 +20,634 @@
 #   - under a window manager, closing the window just after it appears, many
 #     times: every close ends with status 0.
 #
-#   tests/stress/run_stress.sh LAUNCHER [FAKE_A11Y_BUS [REFUSE_SYSCALL [PLANTED_LIBRARY]]]
+#   tests/stress/run_stress.sh LAUNCHER FAKE_A11Y_BUS REFUSE_SYSCALL PLANTED_LIBRARY [CASE...]
 #
-# REFUSE_SYSCALL runs a program with a system call refused (refuse_syscall.cpp);
-# PLANTED_LIBRARY is a library that leaves a file when loaded.
-# STRESS_ONLY="twenty inputs stderr marker medium sockets silent buses refusals lock closing"
-# (any of them) runs only those groups.
-# Needs Xvfb and xdotool, and openbox for the closing rows. Rows that need a
-# mounted file system (a read-only or full temporary folder, art on a medium)
-# or another user (a planted lock or marker) are skipped unless run as root.
-# Prints "stress: N passed, M failed".
+# FAKE_A11Y_BUS stands in for the session's accessibility service
+# (fake_a11y_bus.cpp), REFUSE_SYSCALL runs a program with a system call
+# refused (refuse_syscall.cpp), PLANTED_LIBRARY is a library that leaves a
+# file when loaded; "-" for one of them skips the cases that need it.
+# With no CASE every case of the table at the end runs; CTest runs each as a
+# test of its own (stress.CASE). Each case (tests/harness/harness.sh) gets
+# an Xvfb, folders, sockets and buses of its own.
+# Needs Xvfb and xdotool, openbox for quick_close and weston for the
+# compositors. Cases that need a mounted file system (a read-only or full
+# temporary folder, art on a medium, /dev/urandom a FIFO) or another user (a
+# planted lock or marker) are skipped unless run as root.
 set -uo pipefail
-launcher=$(realpath "$1")
-fake_a11y_bus=${2:+$(realpath "$2")}
-refuse_syscall=${3:+$(realpath "$3")}
-planted_library=${4:+$(realpath "$4")}
 here=$(cd "$(dirname "$0")" && pwd)
-want() { [ -z "${STRESS_ONLY:-}" ] || [[ " $STRESS_ONLY " == *" $1 "* ]]; }
-caption='^Halvex Web Guard 2009$'
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (packages xvfb, xdotool)" >&2; exit 1; }
+# shellcheck source=../harness/harness.sh
+source "$here/../harness/harness.sh"
+# shellcheck source=rows.sh
+source "$here/rows.sh"
+
+[[ $# -ge 4 && -x $1 ]] ||
+    { echo "usage: $0 LAUNCHER FAKE_A11Y_BUS REFUSE_SYSCALL PLANTED_LIBRARY [CASE...]" >&2; exit 2; }
+given() { [[ $1 == - ]] || realpath "$1"; }
+launcher=$(realpath "$1")
+fake_a11y_bus=$(given "$2")
+refuse_syscall=$(given "$3")
+planted_library=$(given "$4")
+art=$(cd "$here/../../art/medium/Lumar" && pwd)
+for tool in Xvfb xdpyinfo xdotool python3; do
+    command -v "$tool" >/dev/null || { echo "stress: $tool is missing (xvfb, x11-utils, xdotool, python3)" >&2; exit 2; }
 done
-[ "$(id -u)" -eq 0 ] && is_root=true || is_root=false
-# Rows that plant files as another user run that user's commands this way.
-as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 
-work=$(mktemp -d)
-xvfb=
-mounts=()
-cleanup() {
-  for pid in $(jobs -p); do [ "$pid" = "$xvfb" ] || kill -9 "$pid" 2>/dev/null; done
-  for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; done
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+h_begin stress "${@:5}"
 
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
-
-passed=0
-failed=0
-row=0
-mkdir -p "$work/logs" "$work/opener"
-# A write end of a pipe whose reader is gone: what a closed pager or a dead
-# log collector leaves on standard error.
-mkfifo "$work/broken"
-exec {pipe_keep}<>"$work/broken" {broken_pipe}>"$work/broken" {pipe_keep}<&-
-# A pipe whose reader is alive (this script) but has stopped reading, and
-# that is full: a stopped pager, a log collector that hangs.
-# The launcher gets a write end of its own, which blocks as a terminal's
-# or a pipe's usually does; the pipe is filled through another, non-blocking.
-mkfifo "$work/stalled"
-exec {stalled_keep}<>"$work/stalled" {stalled_pipe}>"$work/stalled"
-python3 -c 'import os, sys
-fd = os.open(sys.argv[1], os.O_WRONLY | os.O_NONBLOCK)
-try:
-    while True: os.write(fd, b"x" * 4096)
-except BlockingIOError:
-    pass' "$work/stalled"
-# The page opener that rows put first in PATH: it notes where and how it was
-# started, then stays a while, as a browser would.
-mkdir -p "$work/bin"
-# Its signal state is read first, by the shell itself, before the shell
-# starts anything and blocks signals of its own while waiting.
-cat >"$work/bin/xdg-open" <<'OPENER'
-#!/bin/sh
-signals=
-while read -r line; do case $line in SigBlk:*|SigIgn:*) signals="$signals$line
-"; esac; done </proc/self/status
-{ echo "pid $$"; echo "cwd $PWD"; printf '%s' "$signals"
-  echo "dbus ${DBUS_SESSION_BUS_ADDRESS-unset}"; } >"$OPENER_LOG"
-exec sleep 3
-OPENER
-chmod 755 "$work/bin/xdg-open"
-pass() { passed=$((passed + 1)); echo "ok   $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1: $2"; }
-can_mount=false
-if [ "$(id -u)" -eq 0 ] && mkdir -p "$work/probe" && mount -t tmpfs -o size=64k tmpfs "$work/probe" 2>/dev/null; then
-  umount "$work/probe"
-  can_mount=true
-fi
-
-# A case's folders: HOME (with .wine), TMPDIR, the runtime folder for the
-# lock, a folder "elsewhere" and the current folder the program starts in.
-new_case() {
-  case_dir=$work/$1
-  mkdir -p "$case_dir/home/.wine" "$case_dir/home/.cache" "$case_dir/tmp" "$case_dir/run" "$case_dir/elsewhere" \
-    "$case_dir/cwd"
-  chmod 700 "$case_dir/run" "$case_dir/home/.cache"
-  tmpdir=$case_dir/tmp
-  cwd=$case_dir/cwd
+# row SETUP EXPECT ACTION WHAT [NAME=VALUE...]: the usual case, one row: the
+# options given, then SETUP (a function that lays out the row's inputs, "-"
+# for none), then the start (EXPECT and ACTION as for run_row, "-" for no
+# action), recorded as the check WHAT.
+row() {
+    local setup=$1 expect=$2 action=$3 what=$4 option
+    shift 4
+    prepare
+    for option in "$@"; do printf -v "${option%%=*}" '%s' "${option#*=}"; done
+    [[ $setup == - ]] || "$setup"
+    [[ $action == - ]] && action=
+    run_row "$what" "$expect" "$action"
 }
 
-# Starts the program in the case's folders with a clean environment, tagged
-# so that whatever it starts can be found. A row may set: runtime (the
-# XDG_RUNTIME_DIR, empty for none), row_path (PATH), row_env (more
-# NAME=VALUE words), row_display (see below), row_wrap (a command and its
-# arguments that start the program) and stderr_to ("closed", "broken" or
-# "stalled" instead of the file).
-# A gigabyte of address space is far more than a run needs and keeps a
-# runaway read from taking the machine's memory.
-start() {  # out-file
-  tag=stress-$$-$row
-  local vars=(PATH="${row_path:-/usr/bin:/bin}" HOME="$case_dir/home" TMPDIR="$tmpdir"
-              LC_ALL=C STRESS_TAG="$tag" OPENER_LOG="$work/opener/$tag")
-  # row_display: "unset" for no DISPLAY at all, else its value (even empty).
-  if [ -z "${row_display+set}" ]; then vars+=(DISPLAY="$DISPLAY")
-  elif [ "$row_display" != unset ]; then vars+=(DISPLAY="$row_display"); fi
-  local run_dir=${runtime-$case_dir/run}
-  [ -n "$run_dir" ] && vars+=(XDG_RUNTIME_DIR="$run_dir")
-  # shellcheck disable=SC2206
-  vars+=(${row_env:-})
-  case ${stderr_to:-file} in
-    closed) (ulimit -v 1048576; cd "$cwd" && exec env -i "${vars[@]}" ${row_wrap:-} "$launcher" 2>&- >/dev/null) & ;;
-    broken) (ulimit -v 1048576; cd "$cwd" && exec env -i "${vars[@]}" ${row_wrap:-} "$launcher" 2>&"$broken_pipe" >/dev/null) & ;;
-    stalled) (ulimit -v 1048576; cd "$cwd" && exec env -i "${vars[@]}" ${row_wrap:-} "$launcher" 2>&"$stalled_pipe" >/dev/null) & ;;
-    *) (ulimit -v 1048576; cd "$cwd" && exec env -i "${vars[@]}" ${row_wrap:-} "$launcher" 2>"$1" >/dev/null) & ;;
-  esac
-  pid=$!
+# --- Twenty copies at once ----------------------------------------------------------
+
+case_twenty() {
+    prepare
+    local pids=() i p alive=() quiet=0 window windows
+    for i in $(seq 20); do
+        start "$CASE_DIR/logs/twenty.$i"
+        pids+=("$pid")
+    done
+    # The nineteen end as soon as they find the lock taken; wait up to 15 s.
+    poll 15 at_most_one_running "${pids[@]}"
+    for i in $(seq 20); do
+        p=${pids[$((i - 1))]}
+        if alive "$p"; then
+            alive+=("$p")
+        else
+            wait "$p" && grep -qx 'launcher: not shown: another copy is running' "$CASE_DIR/logs/twenty.$i" &&
+                quiet=$((quiet + 1))
+        fi
+    done
+    window=
+    ((${#alive[@]} == 1)) && window=$(window_of "${alive[0]}")
+    windows=$(xdotool search --onlyvisible --name "$CAPTION_RE" 2>/dev/null | wc -l)
+    h_check "twenty at once: one window, nineteen quiet exits with the another-copy line (${#alive[@]} running, $windows windows, $quiet quiet exits)" \
+        test "${#alive[@]}" = 1 -a -n "$window" -a "$windows" = 1 -a "$quiet" = 19
+    for p in "${alive[@]}"; do finish "$p" KILL; done
+    start "$CASE_DIR/logs/twenty.after"
+    h_check "after SIGKILL of the one, a new start shows its window" eval 'window_of "$pid" >/dev/null'
+    finish "$pid"
+    # The first window on a display is where a session bus would be auto-launched.
+    local stayed
+    stayed=$(outlived_by "$case_tag-[0-9]+")
+    h_check "nothing the copies started outlives them${stayed:+: $stayed}" test -z "$stayed"
 }
 
-# The processes still carrying a run's tag, the opened page's opener aside.
-leftovers() {  # tag
-  local p page
-  page=$(sed -n 's/^pid //p' "$work/opener/$1" 2>/dev/null)
-  for p in /proc/[0-9]*; do
-    [ "${p#/proc/}" = "$page" ] && continue
-    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qx "STRESS_TAG=$1" && echo "${p#/proc/}"
-  done
+at_most_one_running() {
+    local p running=0
+    for p in "$@"; do alive "$p" && running=$((running + 1)); done
+    ((running <= 1))
 }
 
-snapshot() {  # every entry under the case's folders but the lock's
-  find "$case_dir" "$tmpdir" \( -path "$case_dir/run" -o -path "$case_dir/home/.cache" \) -prune -o \
-    -printf '%p %s %T@ %m\n' 2>/dev/null | sort -u
-}
-
-window_of() {  # pid -> the visible window with the caption, waiting up to 5 s
-  local w
-  for _ in $(seq 50); do
-    w=$(xdotool search --onlyvisible --pid "$1" --name "$caption" 2>/dev/null | head -n1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    kill -0 "$1" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
-# Waits up to 5 s for the process to end; sets status (128+N: signal N).
-ended() {
-  for _ in $(seq 50); do
-    kill -0 "$1" 2>/dev/null || { wait "$1"; status=$?; return 0; }
-    sleep 0.1
-  done
-  status=running
-}
-
-click_tick() {  # window: the check box lies at pixels 11..23 x 336..349
-  xdotool mousemove --window "$1" 16 343 click 1
-  sleep 0.5
-}
-
-click_download() {  # window: Image1 lies at pixels 512..671 x 312..345
-  xdotool mousemove --window "$1" 590 328 click 1
-  sleep 0.5
-}
-
-# Makes the window tall enough to show the exit button, as a tiling window
-# manager may, and moves the pointer onto it and off again, twice; the
-# button's art is read from the medium each time.
-visit_exit_button() {  # window
-  xdotool windowsize "$1" 740 470
-  sleep 0.3
-  for _ in 1 2; do
-    xdotool mousemove --window "$1" 50 430
-    sleep 0.3
-    xdotool mousemove --window "$1" 300 200
-    sleep 0.3
-  done
-}
-
-# One row. expect: "window", or "hidden:TEXT" (exit 0, TEXT in its line;
-# with standard error not a file, only the exit status counts), or
-# "failed:TEXT" (exit 1 within 5 s, standard error exactly one line, the
-# launcher's failed line with TEXT, and the lock free again).
-# action after the window showed: "" or "tick-fails" (one failed line) or
-# "tick-writes" (the marker is written), "untick-foreign" (another user's
-# marker, planted after the window showed, survives a tick and an untick),
-# "untick-fails" (the ticked marker turns another user's: the untick says in
-# one line that it stays),
-# "open-page" (the opener starts in / with default signals, without the
-# launcher's own bus setting, and not from the medium), "exit-art" (the
-# exit button's art is read, then a tick still writes the marker), "escape"
-# (with the keyboard focus on the window, Escape ends it with status 0
-# within 5 s). A file named in may_vanish may go.
-# marker_may_exist: a marker may be there at the end. failed_lines: the
-# number of "launcher: failed:" lines the whole run writes. quiet_stderr:
-# nothing at all on standard error.
-run_row() {  # name expect action
-  local name=$1 expect=$2 action=$3
-  local err=$work/logs/$(basename "$case_dir").$((++row)).err before after problems="" window
-  before=$(snapshot)
-  start "$err"
-  if [ "$expect" = window ]; then
-    if ! window=$(window_of "$pid"); then
-      ended "$pid"
-      [ "$status" = running ] && { kill -9 "$pid"; wait "$pid" 2>/dev/null; }
-      fail "$name" "no window (exit $status): $(head -c 300 "$err")"
-      return
-    fi
-    sleep 2
-    kill -0 "$pid" 2>/dev/null || problems+=" ended within 2 s;"
-    [ -n "$(xdotool search --onlyvisible --pid "$pid" --name "$caption" 2>/dev/null)" ] ||
-      problems+=" window gone after 2 s;"
-    case $action in
-      tick-fails)
-        click_tick "$window"
-        [ "${stderr_to:-file}" != file ] || [ "$(grep -c '^launcher: failed:' "$err")" -eq 1 ] ||
-          problems+=" not one failed line after the tick;"
-        kill -0 "$pid" 2>/dev/null || problems+=" ended after the tick;"
-        ;;
-      escape)
-        timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
-        xdotool key Escape
-        ended "$pid"
-        [ "$status" = 0 ] || problems+=" Escape: exit status $status;"
-        [ "$status" = running ] && { kill -9 "$pid"; wait "$pid" 2>/dev/null; }
-        ;;
-      tick-writes|exit-art)
-        [ "$action" = exit-art ] && visit_exit_button "$window"
-        click_tick "$window"
-        [ "$(cat "$tmpdir/HWGVer.ini" 2>/dev/null)" = $'HWG2009\r' ] || problems+=" marker not written;"
-        kill -0 "$pid" 2>/dev/null || problems+=" ended after the tick;"
-        ;;
-      untick-fails)
-        # Ours when ticked, then another user's: the untick cannot delete it.
-        click_tick "$window"
-        for _ in $(seq 30); do [ -e "$tmpdir/HWGVer.ini" ] && break; sleep 0.1; done
-        chown nobody "$tmpdir/HWGVer.ini" 2>/dev/null || problems+=" marker not written;"
-        click_tick "$window"
-        for _ in $(seq 30); do grep -q '^launcher: failed: cannot delete the marker' "$err" && break; sleep 0.1; done
-        grep -q '^launcher: failed: cannot delete the marker' "$err" || problems+=" no line for the marker that stays;"
-        [ -e "$tmpdir/HWGVer.ini" ] || problems+=" the marker went;"
-        ;;
-      untick-foreign)
-        as_nobody sh -c "echo 'not yours' >'$tmpdir/HWGVer.ini'"
-        click_tick "$window"
-        click_tick "$window"
-        [ "$(cat "$tmpdir/HWGVer.ini" 2>/dev/null)" = "not yours" ] || problems+=" another user's marker gone;"
-        ;;
-      open-page)
-        click_download "$window"
-        for _ in $(seq 30); do [ -s "$work/opener/$tag" ] && break; sleep 0.1; done
-        local log=$work/opener/$tag
-        [ -s "$log" ] || problems+=" the opener did not start;"
-        grep -qx 'cwd /' "$log" || problems+=" opener not started in /: $(grep cwd "$log");"
-        grep -qx 'SigBlk:.0*' "$log" || problems+=" opener started with blocked signals;"
-        grep -qx 'SigIgn:.0*' "$log" || problems+=" opener started with ignored signals;"
-        grep -qx 'dbus unset' "$log" || problems+=" opener got the launcher's bus setting: $(grep dbus "$log");"
-        [ -e "$work/opener/$tag.medium" ] && problems+=" the medium's opener ran;"
-        ;;
-    esac
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  else
-    ended "$pid"
-    [ "$status" = running ] && { kill -9 "$pid"; wait "$pid" 2>/dev/null; }
-    case $expect in
-      failed:*)
-        [ "$status" = 1 ] || problems+=" exit status $status, not 1;"
-        [ "$(wc -l <"$err")" -eq 1 ] && grep -qF "launcher: failed: ${expect#failed:}" "$err" ||
-          problems+=" not the one line '${expect#failed:}': $(head -c 400 "$err" | tr '\n' '|');"
-        local lock=$case_dir/run/hwg2009-launcher.lock
-        [ ! -e "$lock" ] || flock -n "$lock" true || problems+=" the lock is still held;"
-        ;;
-      *)
-        [ "$status" = 0 ] || problems+=" exit status $status;"
-        [ "${stderr_to:-file}" != file ] || grep -qF "launcher: not shown: ${expect#hidden:}" "$err" ||
-          problems+=" no line '${expect#hidden:}';"
-        ;;
-    esac
-  fi
-  [ -z "${quiet_stderr:-}" ] || [ ! -s "$err" ] || problems+=" wrote: $(head -c 300 "$err" | tr '\n' '|');"
-  if [ -n "${failed_lines:-}" ]; then
-    local lines
-    lines=$(grep -c '^launcher: failed:' "$err" 2>/dev/null)
-    [ "${lines:-0}" -eq "$failed_lines" ] || problems+=" ${lines:-0} failed lines, not $failed_lines: $(head -c 300 "$err");"
-  fi
-  # Whatever the program started, the page's opener aside, ends with it.
-  sleep 0.3
-  local stayed
-  stayed=$(leftovers "$tag")
-  if [ -n "$stayed" ]; then
-    problems+=" outlived by: $(for p in $stayed; do tr '\0' ' ' <"/proc/$p/cmdline"; echo -n '; '; done)"
-    kill -9 $stayed 2>/dev/null
-  fi
-  grep -q -E 'AddressSanitizer|runtime error|terminate called' "$err" 2>/dev/null &&
-    problems+=" sanitizer or C++ runtime report;"
-  after=$(snapshot)
-  local changed
-  changed=$(diff <(echo "$before") <(echo "$after") | sed -n 's/^[<>] //p' | cut -d' ' -f1 | sort -u |
-            grep -v -x -F -e "$tmpdir/HWGVer.ini" ${may_vanish:+-e "$may_vanish"})
-  # Writing the marker, or trying to, changes its folder's time.
-  case $action in tick-*|untick-*|exit-art) changed=$(echo "$changed" | grep -v -x -F "$tmpdir") ;; esac
-  case $action in tick-writes|exit-art) ;; *)
-    [ ! -e "$tmpdir/HWGVer.ini" ] || [ -n "${marker_may_exist:-}" ] || problems+=" a marker appeared;" ;;
-  esac
-  [ -z "$changed" ] || problems+=" files touched: $(echo "$changed" | tr '\n' ' ');"
-  if [ -z "$problems" ]; then pass "$name"; else fail "$name" "$problems"; fi
-}
+# --- Bad inputs: the registry file ----------------------------------------------------
 
 # A system.reg: the 2009 edition's values after whatever text comes first.
-registry() {  # text-before-the-2009-values
-  printf 'WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n\n'
-  printf '[Software\\\\Halvex\\\\{5E2A7B31-94C6-4D0F-B8E3-2A61C7D9F054}] 1700000000\n'
-  printf '%s' "$1"
-  printf '"PRODUCTNAME"="Halvex Web Guard"\n"PRODUCTVERSION"="16.0.0.100"\n'
+registry() {  # TEXT_BEFORE_THE_2009_VALUES
+    printf 'WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n\n'
+    printf '[Software\\\\Halvex\\\\{5E2A7B31-94C6-4D0F-B8E3-2A61C7D9F054}] 1700000000\n'
+    printf '%s' "$1"
+    printf '"PRODUCTNAME"="Halvex Web Guard"\n"PRODUCTVERSION"="16.0.0.100"\n'
 }
+reg=home/.wine/system.reg
 
-if want twenty; then
-echo "== Twenty copies at once (display $DISPLAY)"
-new_case twenty
-pids=()
-for i in $(seq 20); do
-  start "$work/logs/twenty.$i"
-  pids+=("$pid")
-done
-# The nineteen end as soon as they find the lock taken; wait up to 15 s.
-for _ in $(seq 150); do
-  running=0
-  for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && running=$((running + 1)); done
-  [ "$running" -le 1 ] && break
-  sleep 0.1
-done
-alive=()
-quiet=0
-for i in $(seq 20); do
-  p=${pids[$((i - 1))]}
-  if kill -0 "$p" 2>/dev/null; then
-    alive+=("$p")
-  else
-    wait "$p"
-    st=$?
-    [ "$st" -eq 0 ] && grep -qx 'launcher: not shown: another copy is running' "$work/logs/twenty.$i" &&
-      quiet=$((quiet + 1))
-  fi
-done
-[ ${#alive[@]} -eq 1 ] && window=$(window_of "${alive[0]}") || window=
-windows=$(xdotool search --onlyvisible --name "$caption" 2>/dev/null | wc -l)
-if [ ${#alive[@]} -eq 1 ] && [ -n "$window" ] && [ "$windows" -eq 1 ] && [ "$quiet" -eq 19 ]; then
-  pass "twenty at once: one window, nineteen quiet exits with the another-copy line"
-else
-  fail "twenty at once" "${#alive[@]} running, $windows windows, $quiet quiet exits"
-fi
-for p in "${alive[@]}"; do kill -9 "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
-start "$work/logs/twenty.after"
-if window_of "$pid" >/dev/null; then
-  pass "after SIGKILL of the one, a new start shows its window"
-else
-  fail "after SIGKILL" "no window: $(head -c 300 "$work/logs/twenty.after")"
-fi
-kill "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
-# The first window on a display is where a session bus would be auto-launched.
-sleep 0.3
-stayed=$(leftovers "$tag")
-if [ -z "$stayed" ]; then
-  pass "nothing the copies started outlives them"
-else
-  fail "nothing the copies started outlives them" \
-    "$(for p in $stayed; do tr '\0' ' ' <"/proc/$p/cmdline"; echo -n '; '; done)"
-  kill -9 $stayed 2>/dev/null
-fi
-
-fi
-
-if want inputs; then
-echo "== Bad inputs"
-new_case plain
-run_row "no registry file, empty temporary folder" window ""
-
-new_case installed
-registry "" >"$case_dir/home/.wine/system.reg"
-run_row "2009 edition in system.reg" "hidden:the 2009 edition of the suite is installed" ""
-
-new_case truncated
-registry "" | head -c -8 >"$case_dir/home/.wine/system.reg"
-run_row "system.reg cut in the middle of a value" window ""
-
-new_case garbage
-head -c 65536 /dev/urandom >"$case_dir/home/.wine/system.reg"
-run_row "system.reg of random bytes" window ""
-
-new_case garbage_after_header
-{ echo 'WINE REGISTRY Version 2'; echo '[Software\\Halvex\\{5E2A7B31-94C6-4D0F-B8E3-2A61C7D9F054}] 1'
-  head -c 65536 /dev/urandom; } >"$case_dir/home/.wine/system.reg"
-run_row "random bytes under the 2009 key" window ""
-
-new_case big_value
-registry "\"Big\"=\"$(head -c 100000 /dev/zero | tr '\0' 'x')\"
+registry_2009() { registry "" >"$case_dir/$reg"; }
+registry_truncated() { registry "" | head -c -8 >"$case_dir/$reg"; }
+registry_random() { head -c 65536 /dev/urandom >"$case_dir/$reg"; }
+registry_random_under_the_key() {
+    { echo 'WINE REGISTRY Version 2'; echo '[Software\\Halvex\\{5E2A7B31-94C6-4D0F-B8E3-2A61C7D9F054}] 1'
+      head -c 65536 /dev/urandom; } >"$case_dir/$reg"
+}
+registry_big_values() {
+    registry "\"Big\"=\"$(head -c 100000 /dev/zero | tr '\0' 'x')\"
 \"BigHex\"=hex:$(head -c 100000 /dev/zero | tr '\0' 'a' | sed 's/aa/aa,/g; s/,$//')
-" >"$case_dir/home/.wine/system.reg"
-run_row "values of 100,000 bytes before the 2009 values" \
-  "hidden:the 2009 edition of the suite is installed" ""
-
-new_case long_name
-registry "\"$(head -c 300 /dev/zero | tr '\0' 'N')\"=\"long\"
-" >"$case_dir/home/.wine/system.reg"
-run_row "a 300-character value name before the 2009 values (the walk stops)" window ""
-
-new_case multi_string
-registry '"Multi"=hex(7):61,00,62,00,63,00
+" >"$case_dir/$reg"
+}
+registry_long_name() {
+    registry "\"$(head -c 300 /dev/zero | tr '\0' 'N')\"=\"long\"
+" >"$case_dir/$reg"
+}
+registry_multi_strings() {
+    registry '"Multi"=hex(7):61,00,62,00,63,00
 "Single"=hex(7):61,00
 "Empty"=hex(7):
-' >"$case_dir/home/.wine/system.reg"
-run_row "multi-strings without their closing NULs" "hidden:the 2009 edition of the suite is installed" ""
+' >"$case_dir/$reg"
+}
+registry_fifo() { mkfifo "$case_dir/$reg"; }
+registry_device() { ln -s /dev/zero "$case_dir/$reg"; }
+registry_sparse() { registry_2009 && truncate -s 2G "$case_dir/$reg"; }
+registry_sparse_headless() { truncate -s 2G "$case_dir/$reg"; }
+relative_prefix() {
+    mkdir -p "$cwd/prefix"
+    registry "" >"$cwd/prefix/system.reg"
+    row_env="WINEPREFIX=prefix"
+}
+# SDL's dynamic API would load the library named and run its entry point;
+# the library leaves a file in the row's folders when loaded.
+sdl_dynamic_api() {
+    [[ -n $planted_library ]] || skip "no planted library given"
+    row_env="SDL_DYNAMIC_API=$planted_library PLANTED_TRACE=$case_dir/elsewhere/planted-ran"
+}
 
-new_case registry_fifo
-mkfifo "$case_dir/home/.wine/system.reg"
-failed_lines=1 run_row "system.reg a FIFO: one failed line, the window shows" window ""
+# --- Standard error, the lock, the page opener --------------------------------------
 
-new_case registry_device
-ln -s /dev/zero "$case_dir/home/.wine/system.reg"
-failed_lines=1 run_row "system.reg a link to /dev/zero: one failed line, the window shows" window ""
+marker_there() { : >"$tmpdir/HWGVer.ini"; }
+stderr_broken() { marker_there && broken_stderr; }
+stderr_broken_tick() { tmpdir=$case_dir/no/such/folder && broken_stderr; }
+stderr_stalled() { marker_there && stalled_stderr; }
 
-new_case registry_sparse
-registry "" >"$case_dir/home/.wine/system.reg"
-truncate -s 2G "$case_dir/home/.wine/system.reg"
-failed_lines=1 run_row "system.reg of 2 GB after the 2009 values: one failed line, the window shows" window ""
+case_stderr_closed() {
+    row registry_2009 "hidden:the 2009 edition of the suite is installed" - \
+        "standard error closed: a silenced start ends with 0" stderr_to=closed
+    local lock=$case_dir/run/hwg2009-launcher.lock held
+    held=$(head -c 200 "$lock" 2>/dev/null)
+    h_check "standard error closed: the lock file stays empty${held:+ (it holds: $held)}" test ! -s "$lock"
+}
 
-new_case registry_sparse_headless
-truncate -s 2G "$case_dir/home/.wine/system.reg"
-failed_lines=0 run_row "system.reg of 2 GB without a header: the window shows" window ""
+# Another user holds a lock at the name the program once used in /tmp (the
+# one path here outside the case's folders: only this case writes it).
+lock_planted_in_tmp() {
+    need_root
+    local planted
+    planted=/tmp/hwg2009-launcher-$(id -u).lock
+    rm -f "$planted"
+    as_nobody flock "$planted" sleep 60 &
+    at_end "kill $!; rm -f '$planted'"
+    poll 5 test -e "$planted"
+    runtime=
+}
 
-new_case relative_prefix
-mkdir -p "$cwd/prefix"
-registry "" >"$cwd/prefix/system.reg"
-row_env="WINEPREFIX=prefix" run_row "a relative WINEPREFIX is not read" window ""
+lock_planted_in_shared_runtime() {
+    need_root
+    chmod 1777 "$case_dir/run"
+    open_to_others
+    as_nobody flock "$case_dir/run/hwg2009-launcher.lock" sleep 60 &
+    at_end "kill $!"
+    poll 5 test -e "$case_dir/run/hwg2009-launcher.lock"
+}
 
-if [ -n "$planted_library" ]; then
-  # SDL's dynamic API would load the library named and run its entry point;
-  # the library leaves a file in the case's folders when loaded.
-  new_case sdl_dynamic_api
-  row_env="SDL_DYNAMIC_API=$planted_library PLANTED_TRACE=$case_dir/elsewhere/planted-ran" run_row \
-    "SDL_DYNAMIC_API names a library: it is not loaded" window ""
-else
-  echo "skip SDL_DYNAMIC_API (no planted library given)"
-fi
+page_opener() { row_path="$CASE_DIR/bin:/usr/bin:/bin"; }
+# An xdg-open on the medium, reached through PATH's empty or relative entry.
+medium_opener() {  # FOLDER_IN_CWD
+    mkdir -p "$cwd/$1"
+    # shellcheck disable=SC2016  # expanded by the planted script
+    printf '#!/bin/sh\n: >"$OPENER_LOG.medium"\n' >"$cwd/$1/xdg-open"
+    chmod 755 "$cwd/$1/xdg-open"
+}
+opener_empty_path_entry() { medium_opener . && row_path=":$CASE_DIR/bin:/usr/bin:/bin"; }
+opener_relative_path_entry() { medium_opener bin && row_path="bin:$CASE_DIR/bin:/usr/bin:/bin"; }
 
-fi
+# --- The marker -------------------------------------------------------------------------
 
-if want stderr; then
-echo "== Standard error, the lock, the page opener"
-new_case stderr_broken
-: >"$tmpdir/HWGVer.ini"
-stderr_to=broken marker_may_exist=1 run_row "standard error a broken pipe: a silenced start ends with 0" \
-  "hidden:the don't-show marker" ""
-new_case stderr_broken_tick
-tmpdir=$case_dir/no/such/folder
-stderr_to=broken run_row "standard error a broken pipe: a failed tick keeps the window" window tick-fails
+tmp_missing() { tmpdir=$case_dir/no/such/folder; }
+tmp_read_only() {
+    need_mount "a read-only folder"
+    mount -t tmpfs -o ro,size=64k tmpfs "$tmpdir"
+}
+tmp_full() {
+    need_mount "a small folder"
+    mount -t tmpfs -o size=64k tmpfs "$tmpdir"
+    head -c 1M /dev/zero >"$tmpdir/filler" 2>/dev/null
+}
+marker_of_another_user() {
+    need_root
+    chmod 1777 "$tmpdir"
+    open_to_others
+}
 
-new_case stderr_stalled
-: >"$tmpdir/HWGVer.ini"
-stderr_to=stalled marker_may_exist=1 run_row "standard error a full pipe nobody reads: a silenced start ends with 0" \
-  "hidden:the don't-show marker" ""
+# The tick writes the marker in a TMPDIR of 300+ characters, and the marker
+# there then silences the next start.
+case_tmp_deep() {
+    prepare
+    while ((${#tmpdir} <= 300)); do tmpdir+=/deeper-and-deeper-folder; done
+    mkdir -p "$tmpdir"
+    run_row "TMPDIR of ${#tmpdir} characters: the tick writes the marker there" window tick-writes
+    marker_may_exist=1
+    run_row "TMPDIR of ${#tmpdir} characters: the marker there silences" "hidden:the don't-show marker"
+}
 
-new_case stderr_closed
-registry "" >"$case_dir/home/.wine/system.reg"
-stderr_to=closed run_row "standard error closed: a silenced start ends with 0" \
-  "hidden:the 2009 edition of the suite is installed" ""
-if [ -s "$case_dir/run/hwg2009-launcher.lock" ]; then
-  fail "standard error closed: the lock file stays empty" "it holds: $(head -c 200 "$case_dir/run/hwg2009-launcher.lock")"
-else
-  pass "standard error closed: the lock file stays empty"
-fi
-
-if $is_root; then
-  new_case lock_planted_in_tmp
-  planted=/tmp/hwg2009-launcher-$(id -u).lock
-  rm -f "$planted"
-  as_nobody flock "$planted" sleep 60 &
-  holder=$!
-  for _ in $(seq 50); do [ -e "$planted" ] && break; sleep 0.1; done
-  runtime="" run_row "no runtime folder, another user holds a lock in /tmp: the window shows" window ""
-  kill "$holder"; wait "$holder" 2>/dev/null; rm -f "$planted"
-
-  new_case lock_planted_in_shared_runtime
-  chmod 1777 "$case_dir/run"
-  chmod o+x "$work" "$case_dir"
-  as_nobody flock "$case_dir/run/hwg2009-launcher.lock" sleep 60 &
-  holder=$!
-  for _ in $(seq 50); do [ -e "$case_dir/run/hwg2009-launcher.lock" ] && break; sleep 0.1; done
-  run_row "a runtime folder others can write, another user's lock in it: the window shows" window ""
-  kill "$holder"; wait "$holder" 2>/dev/null
-  chmod o-x "$work"
-else
-  echo "skip planted locks (needs root to act as another user)"
-fi
-
-new_case page_opener
-row_path="$work/bin:/usr/bin:/bin" run_row "the page opener starts in / with default signals and no bus setting" \
-  window open-page
-
-new_case opener_empty_path_entry
-printf '#!/bin/sh\n: >"$OPENER_LOG.medium"\n' >"$cwd/xdg-open"
-chmod 755 "$cwd/xdg-open"
-row_path=":$work/bin:/usr/bin:/bin" run_row "PATH with an empty entry: the medium's xdg-open never runs" \
-  window open-page
-new_case opener_relative_path_entry
-mkdir -p "$cwd/bin"
-printf '#!/bin/sh\n: >"$OPENER_LOG.medium"\n' >"$cwd/bin/xdg-open"
-chmod 755 "$cwd/bin/xdg-open"
-row_path="bin:$work/bin:/usr/bin:/bin" run_row "PATH with a relative entry: the medium's xdg-open never runs" \
-  window open-page
-
-fi
-
-if want marker; then
-echo "== The marker"
-new_case tmp_missing
-tmpdir=$case_dir/no/such/folder
-run_row "TMPDIR missing: shown, the tick fails with one line" window tick-fails
-
-if $can_mount; then
-  new_case tmp_read_only
-  mount -t tmpfs -o ro,size=64k tmpfs "$tmpdir" && mounts+=("$tmpdir")
-  run_row "TMPDIR read-only: shown, the tick fails with one line" window tick-fails
-else
-  echo "skip TMPDIR read-only (needs root to mount a read-only folder)"
-fi
-
-if $can_mount; then
-  new_case tmp_full
-  mount -t tmpfs -o size=64k tmpfs "$tmpdir" && mounts+=("$tmpdir")
-  head -c 1M /dev/zero >"$tmpdir/filler" 2>/dev/null
-  run_row "TMPDIR full: the tick fails with one line and leaves no marker" window tick-fails
-else
-  echo "skip TMPDIR full (needs root to mount a small folder)"
-fi
-
-if $is_root; then
-  new_case marker_of_another_user
-  chmod 1777 "$tmpdir"
-  chmod o+x "$work" "$case_dir"
-  marker_may_exist=1 run_row "a sticky shared TMPDIR: another user's marker survives a tick and an untick" \
-    window untick-foreign
-  chmod o-x "$work"
-  new_case marker_taken_over
-  marker_may_exist=1 failed_lines=1 run_row "a marker that cannot be deleted: the untick says so in one line" \
-    window untick-fails
-else
-  echo "skip another user's marker (needs root to act as another user)"
-fi
-
-new_case tmp_deep
-tmpdir=$case_dir/tmp
-while [ ${#tmpdir} -le 300 ]; do tmpdir+=/deeper-and-deeper-folder; done
-mkdir -p "$tmpdir"
-run_row "TMPDIR of ${#tmpdir} characters: the tick writes the marker there" window tick-writes
-marker_may_exist=1 run_row "TMPDIR of ${#tmpdir} characters: the marker there silences" \
-  "hidden:the don't-show marker" ""
-
-new_case marker_stale_temporaries
 # What copies killed between writing and renaming left: the launcher's own
 # temporary names a minute old go at the next tick; a fresh one (a copy
 # writing now), a folder and other names stay.
-for n in k3v9a0 b7c2d4 f0f0f0 bak; do
-  case $n in f0f0f0) mkdir "$tmpdir/HWGVer.ini.$n" ;; *) echo part >"$tmpdir/HWGVer.ini.$n" ;; esac
-  [ "$n" = b7c2d4 ] || touch -d '-2 minutes' "$tmpdir/HWGVer.ini.$n"
-done
-may_vanish="$tmpdir/HWGVer.ini.k3v9a0" run_row "a killed copy's temporary marker name: the next tick removes it" \
-  window tick-writes
-if [ ! -e "$tmpdir/HWGVer.ini.k3v9a0" ] && [ -e "$tmpdir/HWGVer.ini.b7c2d4" ] && [ -d "$tmpdir/HWGVer.ini.f0f0f0" ] &&
-   [ -e "$tmpdir/HWGVer.ini.bak" ]; then
-  pass "only the stale temporary name of the launcher's own went"
-else
-  fail "only the stale temporary name of the launcher's own went" "$(ls -A "$tmpdir" | tr '\n' ' ')"
-fi
+case_marker_stale_temporaries() {
+    prepare
+    local n
+    for n in k3v9a0 b7c2d4 f0f0f0 bak; do
+        case $n in f0f0f0) mkdir "$tmpdir/HWGVer.ini.$n" ;; *) echo part >"$tmpdir/HWGVer.ini.$n" ;; esac
+        [[ $n == b7c2d4 ]] || touch -d '-2 minutes' "$tmpdir/HWGVer.ini.$n"
+    done
+    may_vanish=$tmpdir/HWGVer.ini.k3v9a0
+    run_row "a killed copy's temporary marker name: the next tick removes it" window tick-writes
+    h_check "only the stale temporary name of the launcher's own went ($(ls -A "$tmpdir" | tr '\n' ' '))" \
+        test ! -e "$tmpdir/HWGVer.ini.k3v9a0" -a -e "$tmpdir/HWGVer.ini.b7c2d4" -a -d "$tmpdir/HWGVer.ini.f0f0f0" \
+        -a -e "$tmpdir/HWGVer.ini.bak"
+}
 
-new_case marker_folder
-mkdir "$tmpdir/HWGVer.ini"
-marker_may_exist=1 run_row "the marker's path taken by a folder" "hidden:the don't-show marker" ""
+marker_folder() { mkdir "$tmpdir/HWGVer.ini"; }
+marker_link() {
+    echo "someone else's file" >"$case_dir/elsewhere/target"
+    ln -s "$case_dir/elsewhere/target" "$tmpdir/HWGVer.ini"
+}
+marker_dangling_link() { ln -s "$case_dir/elsewhere/nothing" "$tmpdir/HWGVer.ini"; }
 
-new_case marker_link
-echo "someone else's file" >"$case_dir/elsewhere/target"
-ln -s "$case_dir/elsewhere/target" "$tmpdir/HWGVer.ini"
-marker_may_exist=1 run_row "the marker's path a link to a file elsewhere" "hidden:the don't-show marker" ""
+# --- Art on the medium ------------------------------------------------------------------
 
-new_case marker_dangling_link
-ln -s "$case_dir/elsewhere/nothing" "$tmpdir/HWGVer.ini"
-marker_may_exist=1 run_row "the marker's path a link to nothing" "hidden:the don't-show marker" ""
-
-fi
-
-if want medium; then
-if $can_mount; then
-  for art in missing truncated empty fifo huge polyglot scans scan-gap png-text png-tail; do
-    new_case "medium_$art"
-    mount -t tmpfs -o size=20m tmpfs "$cwd" && mounts+=("$cwd")
+case_medium() {  # missing truncated empty fifo huge polyglot scans scan-gap png-text png-tail
+    need_mount "a medium"
+    prepare
+    mount -t tmpfs -o size=20m tmpfs "$cwd"
     mkdir -p "$cwd/Lumar"
-    src=$(dirname "$0")/../../art/medium/Lumar
-    case $art in
-      truncated) head -c 700 "$src/Clk11.jpg" >"$cwd/Lumar/Clk11.jpg"; head -c 700 "$src/Btn11.jpg" >"$cwd/Lumar/Btn11.jpg" ;;
-      empty) : >"$cwd/Lumar/Clk11.jpg"; : >"$cwd/Lumar/Btn11.jpg" ;;
-      fifo) mkfifo "$cwd/Lumar/Clk11.jpg" "$cwd/Lumar/Btn11.jpg" ;;
-      # A JPEG header of 257 x 257 before an SVG of 12,000 x 12,000; a
-      # progressive 4096 x 4096 JPEG of 8,000 scans (seconds per decode).
-      polyglot) python3 "$here/hostile_picture.py" polyglot "$cwd/Lumar/Clk11.jpg"; cp "$src/Btn11.jpg" "$cwd/Lumar/" ;;
-      scans) python3 "$here/hostile_picture.py" scans "$cwd/Lumar/Clk11.jpg" 8000; cp "$src/Btn11.jpg" "$cwd/Lumar/" ;;
-      # The same with 1,100 scans behind a zero byte that libjpeg skips; PNGs
-      # within the size limits that inflate to gigabytes: text chunks before
-      # the picture, or zeros after its rows (about 16 MB each).
-      scan-gap) python3 "$here/hostile_picture.py" scan-gap "$cwd/Lumar/Clk11.jpg" 1100; cp "$src/Btn11.jpg" "$cwd/Lumar/" ;;
-      png-text|png-tail) python3 "$here/hostile_picture.py" "$art" "$cwd/Lumar/Clk11.jpg"; cp "$src/Btn11.jpg" "$cwd/Lumar/" ;;
-      huge)
-        # The real pictures with 30,000 x 30,000 pixels written in their frame header.
-        for f in Clk11 Btn11; do
-          python3 -c 'import sys
+    case $1 in
+        truncated) head -c 700 "$art/Clk11.jpg" >"$cwd/Lumar/Clk11.jpg"; head -c 700 "$art/Btn11.jpg" >"$cwd/Lumar/Btn11.jpg" ;;
+        empty) : >"$cwd/Lumar/Clk11.jpg"; : >"$cwd/Lumar/Btn11.jpg" ;;
+        fifo) mkfifo "$cwd/Lumar/Clk11.jpg" "$cwd/Lumar/Btn11.jpg" ;;
+        # A JPEG header of 257 x 257 before an SVG of 12,000 x 12,000; a
+        # progressive 4096 x 4096 JPEG of 8,000 scans (seconds per decode).
+        polyglot) python3 "$here/hostile_picture.py" polyglot "$cwd/Lumar/Clk11.jpg" ;;
+        scans) python3 "$here/hostile_picture.py" scans "$cwd/Lumar/Clk11.jpg" 8000 ;;
+        # The same with 1,100 scans behind a zero byte that libjpeg skips; PNGs
+        # within the size limits that inflate to gigabytes: text chunks before
+        # the picture, or zeros after its rows (about 16 MB each).
+        scan-gap) python3 "$here/hostile_picture.py" scan-gap "$cwd/Lumar/Clk11.jpg" 1100 ;;
+        png-text | png-tail) python3 "$here/hostile_picture.py" "$1" "$cwd/Lumar/Clk11.jpg" ;;
+        huge) huge_frames Clk11 && huge_frames Btn11 ;;
+    esac
+    case $1 in polyglot | scans | scan-gap | png-text | png-tail) cp "$art/Btn11.jpg" "$cwd/Lumar/" ;; esac
+    run_row "art on the medium $1: the exit button's art is read and the window still answers" window exit-art
+}
+
+# The real picture with 30,000 x 30,000 pixels written in its frame header.
+huge_frames() {  # NAME
+    python3 -c 'import sys
 data = bytearray(open(sys.argv[1], "rb").read())
 i = 2
 while data[i + 1] not in (0xC0, 0xC1, 0xC2): i += 2 + int.from_bytes(data[i + 2:i + 4], "big")
 data[i + 5:i + 9] = (30000).to_bytes(2, "big") * 2
-open(sys.argv[2], "wb").write(data)' "$src/$f.jpg" "$cwd/Lumar/$f.jpg"
-        done
-        ;;
-    esac
-    run_row "art on the medium $art: the exit button's art is read and the window still answers" \
-      window exit-art
-  done
-else
-  echo "skip art on the medium (needs root to mount a medium)"
-fi
+open(sys.argv[2], "wb").write(data)' "$art/$1.jpg" "$cwd/Lumar/$1.jpg"
+}
 
-fi
+# --- Servers that misbehave ---------------------------------------------------------------
 
-if want sockets; then
-echo "== Wayland sockets that do not answer as a compositor"
-# Servers on Unix sockets that stay silent, close at once or send garbage,
-# and weston without a seat, each reached under every spelling that leads
-# SDL to Wayland: named (in any case, or first in a list), or with DISPLAY
-# empty, unset or naming no server. Each start ends within 5 s with one
-# line and status 1, the lock free, nothing left running.
-sockets=$work/sockets
-mkdir -p "$sockets"
-chmod 700 "$sockets"
-for mode in silent close garbage; do python3 "$here/hostile_socket.py" "$mode" "$sockets/$mode" & done
-kinds="silent close garbage"
-if command -v weston >/dev/null; then
-  XDG_RUNTIME_DIR=$sockets weston --backend=headless-backend.so --socket=seatless --idle-time=0 \
-    >"$work/logs/weston.log" 2>&1 &
-  kinds+=" seatless"
-else
-  echo "skip the seatless compositor (needs weston)"
-fi
-for _ in $(seq 100); do
-  ready=true
-  for kind in $kinds; do [ -S "$sockets/$kind" ] || ready=false; done
-  $ready && break
-  sleep 0.1
-done
-no_server=37
-while [ -e "/tmp/.X11-unix/X$no_server" ] || [ -e "/tmp/.X$no_server-lock" ]; do no_server=$((no_server + 1)); done
-for kind in $kinds; do
-  for spelling in "unset|" "unset|SDL_VIDEODRIVER=Wayland" "unset|SDL_VIDEODRIVER=WAYLAND" \
-                  "x|SDL_VIDEODRIVER=wayland,x11" "empty|" "none|"; do
-    display=${spelling%%|*}
-    driver=${spelling#*|}
-    new_case "wayland_${kind}_${display}_${driver#SDL_VIDEODRIVER=}"
+# serve KIND: a server at $CASE_DIR/sockets/KIND: silent, close, garbage or
+# seat-once (hostile_socket.py), or seatless (weston with no seat).
+serve() {
+    local sockets=$CASE_DIR/sockets
+    mkdir -p "$sockets" && chmod 700 "$sockets"
+    if [[ $1 == seatless ]]; then
+        command -v weston >/dev/null || skip "needs weston for the seatless compositor"
+        XDG_RUNTIME_DIR=$sockets weston --backend=headless-backend.so --socket=seatless --idle-time=0 \
+            >"$CASE_DIR/logs/weston-seatless.log" 2>&1 &
+    else
+        python3 "$here/hostile_socket.py" "$1" "$sockets/$1" >"$CASE_DIR/logs/socket-$1.log" 2>&1 &
+    fi
+    poll 10 test -S "$sockets/$1" || fail "the $1 server did not start: $(tail -n 3 "$CASE_DIR/logs/"*"$1.log")"
+}
+
+# fake_x MODE: a hostile_socket.py server on an X display number nobody
+# uses, taken by binding its abstract socket (an X server started beside
+# this case skips a number whose socket is taken); sets fake_display.
+fake_x() {
+    local n log
+    for ((n = 37; n < 300; n++)); do
+        [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+        log=$CASE_DIR/logs/x$n-$1.log
+        python3 "$here/hostile_socket.py" "$1" "@/tmp/.X11-unix/X$n" >"$log" 2>&1 &
+        local server=$!
+        poll 5 eval '[[ -s $log ]] || ! alive $server'
+        if grep -qx ready "$log"; then
+            fake_display=:$n
+            return 0
+        fi
+        wait "$server"
+    done
+    fail "no free X display number for a $1 server"
+}
+
+# wayland_row KIND DISPLAY [DRIVER]: a Wayland socket that does not answer
+# as a compositor, reached with DISPLAY unset, empty, naming no server
+# ("none") or the case's X server ("x"), and SDL_VIDEODRIVER=DRIVER: one
+# line, status 1, within 5 s; the lock free, nothing left running.
+wayland_row() {
+    local kind=$1 display=$2 driver=${3:+SDL_VIDEODRIVER=$3}
+    prepare
+    serve "$kind"
     case $display in
-      unset) row_display=unset ;;
-      empty) row_display= ;;
-      none) row_display=:$no_server ;;
-      x) unset row_display ;;
+        unset) row_display="unset" ;;
+        empty) row_display= ;;
+        none) fake_x refuse && row_display=$fake_display ;;
+        x) ;;
     esac
-    row_env="WAYLAND_DISPLAY=$sockets/$kind $driver" run_row \
-      "Wayland socket $kind, DISPLAY $display${driver:+, $driver}: one line, status 1" \
-      "failed:cannot open the display" ""
-    unset row_display
-  done
-done
+    row_env="WAYLAND_DISPLAY=$CASE_DIR/sockets/$kind $driver"
+    run_row "Wayland socket $kind, DISPLAY $display${driver:+, $driver}: one line, status 1" \
+        "failed:cannot open the display"
+}
+
 # An X server that takes the connection and closes it: SDL's X11 driver
 # fails, and SDL must not go on to the compositor behind it, even when the
 # user's own driver list names Wayland after X11.
-if [[ " $kinds " == *" seatless "* ]]; then
-  fake_x=$no_server
-  while [ -e "/tmp/.X11-unix/X$fake_x" ] || [ -e "/tmp/.X$fake_x-lock" ] ||
-        grep -q "@/tmp/.X11-unix/X$fake_x\$" /proc/net/unix; do fake_x=$((fake_x + 1)); done
-  python3 "$here/hostile_socket.py" close "@/tmp/.X11-unix/X$fake_x" &
-  for _ in $(seq 50); do grep -q "@/tmp/.X11-unix/X$fake_x\$" /proc/net/unix && break; sleep 0.1; done
-  for driver in "" SDL_VIDEODRIVER=x11,wayland; do
-    new_case "wayland_behind_a_closing_x_server_${driver#SDL_VIDEODRIVER=}"
-    row_display=:$fake_x row_env="WAYLAND_DISPLAY=$sockets/seatless $driver" run_row \
-      "an X server that closes at once before a seatless compositor${driver:+, $driver}: one line, status 1" \
-      "failed:cannot open the display" ""
-    unset row_display
-  done
-fi
-# With no runtime folder a compositor's name leads nowhere; libwayland's own
-# complaint about it stays off standard error.
-new_case wayland_no_runtime_folder
-runtime="" row_display=unset row_env="WAYLAND_DISPLAY=seatless" run_row \
-  "a compositor's name and no runtime folder: one line, status 1" "failed:cannot open the display" ""
-fi
+case_behind_a_closing_x_server() {  # [DRIVER]
+    local driver=${1:+SDL_VIDEODRIVER=$1}
+    prepare
+    serve seatless
+    fake_x close
+    row_display=$fake_display row_env="WAYLAND_DISPLAY=$CASE_DIR/sockets/seatless $driver"
+    run_row "an X server that closes at once before a seatless compositor${driver:+, $driver}: one line, status 1" \
+        "failed:cannot open the display"
+}
 
-if want silent; then
-echo "== Displays that fall silent while SDL opens them"
 # Silent while SDL opens the display: an X server that takes the connection
 # and never answers, and a compositor that answers the launcher's seat
-# check, then nothing more. The deadline on the whole opening ends the run;
-# the lock is free again.
-silent_sockets=$work/silent-sockets
-mkdir -p "$silent_sockets"
-chmod 700 "$silent_sockets"
-silent_x=37
-while [ -e "/tmp/.X11-unix/X$silent_x" ] || [ -e "/tmp/.X$silent_x-lock" ] ||
-      grep -q "@/tmp/.X11-unix/X$silent_x\$" /proc/net/unix; do
-  silent_x=$((silent_x + 1))
-done
-python3 "$here/hostile_socket.py" silent "@/tmp/.X11-unix/X$silent_x" &
-for _ in $(seq 50); do grep -q "@/tmp/.X11-unix/X$silent_x\$" /proc/net/unix && break; sleep 0.1; done
-new_case x_server_silent
-row_display=:$silent_x run_row "an X server that never answers: one line, status 1, the lock free" \
-  "failed:cannot open the display: the display server does not answer" ""
-unset row_display
-python3 "$here/hostile_socket.py" seat-once "$silent_sockets/seat-once" &
-for _ in $(seq 50); do [ -S "$silent_sockets/seat-once" ] && break; sleep 0.1; done
-new_case wayland_silent_after_the_seat_check
-row_display=unset row_env="WAYLAND_DISPLAY=$silent_sockets/seat-once" run_row \
-  "a compositor silent after the seat check: one line, status 1, the lock free" \
-  "failed:cannot open the display: the display server does not answer" ""
-unset row_display
-fi
-
-if want buses; then
-echo "== Buses that do not answer"
-# The accessibility bus named, or handed out by the session's accessibility
-# service, being a silent or a garbage socket, or a bus daemon that was
-# stopped; the session bus itself silent, stopped, or only to be
-# auto-launched. The window shows, keeps answering (Escape ends it) and
-# says nothing; nothing is left running.
-buses=$work/buses
-mkdir -p "$buses"
-[ -S "${sockets:-}/silent" ] || {
-  sockets=$work/sockets
-  mkdir -p "$sockets"
-  for mode in silent garbage; do python3 "$here/hostile_socket.py" "$mode" "$sockets/$mode" & done
-  for _ in $(seq 50); do [ -S "$sockets/silent" ] && [ -S "$sockets/garbage" ] && break; sleep 0.1; done
+# check, then nothing more. The deadline on the whole opening ends the run.
+case_x_server_silent() {
+    prepare
+    fake_x silent
+    row_display=$fake_display
+    run_row "an X server that never answers: one line, status 1, the lock free" \
+        "failed:cannot open the display: the display server does not answer"
 }
-start_bus() {  # NAME: a private bus daemon; sets bus_pid
-  dbus-daemon --session --nofork --address="unix:path=$buses/$1" >/dev/null 2>&1 &
-  bus_pid=$!
-  for _ in $(seq 50); do [ -S "$buses/$1" ] && break; sleep 0.1; done
+case_wayland_silent_after_the_seat_check() {
+    prepare
+    serve seat-once
+    row_display=unset row_env="WAYLAND_DISPLAY=$CASE_DIR/sockets/seat-once"
+    run_row "a compositor silent after the seat check: one line, status 1, the lock free" \
+        "failed:cannot open the display: the display server does not answer"
 }
-if command -v dbus-daemon >/dev/null; then
-  start_bus stopped
-  kill -STOP "$bus_pid"
-  stopped_pid=$bus_pid
-  start_bus session
-  session_pid=$bus_pid
-  for bus_row in "named silent|AT_SPI_BUS_ADDRESS=unix:path=$sockets/silent" \
-             "named garbage|AT_SPI_BUS_ADDRESS=unix:path=$sockets/garbage" \
-             "named, its daemon stopped|AT_SPI_BUS_ADDRESS=unix:path=$buses/stopped" \
-             "the session bus silent|DBUS_SESSION_BUS_ADDRESS=unix:path=$sockets/silent" \
-             "the session bus's daemon stopped|DBUS_SESSION_BUS_ADDRESS=unix:path=$buses/stopped" \
-             "the session bus only to be auto-launched|DBUS_SESSION_BUS_ADDRESS=autolaunch:" \
-             "named only to be auto-launched|AT_SPI_BUS_ADDRESS=autolaunch:" \
-             "the session bus a program that never answers|DBUS_SESSION_BUS_ADDRESS=unixexec:path=/bin/sleep,argv0=sleep,argv1=30" \
-             "named as a program that never answers|AT_SPI_BUS_ADDRESS=unixexec:path=/bin/sleep,argv0=sleep,argv1=30" \
-             "handed out by the session as silent|fake:$sockets/silent" \
-             "handed out by the session as garbage|fake:$sockets/garbage"; do
-    what=${bus_row%%|*}
-    env_words=${bus_row#*|}
-    fake=
-    if [ "${env_words#fake:}" != "$env_words" ]; then
-      [ -n "$fake_a11y_bus" ] || { echo "skip $what (no fake accessibility service given)"; continue; }
-      DBUS_SESSION_BUS_ADDRESS="unix:path=$buses/session" "$fake_a11y_bus" "unix:path=${env_words#fake:}" \
-        >"$work/logs/fake.out" 2>&1 &
-      fake=$!
-      for _ in $(seq 50); do grep -q ready "$work/logs/fake.out" && break; sleep 0.1; done
-      env_words="DBUS_SESSION_BUS_ADDRESS=unix:path=$buses/session"
-    fi
-    new_case "bus_$(echo "$what" | tr -c 'a-z\n' _)"
-    row_env=$env_words failed_lines=0 quiet_stderr=1 run_row "accessibility or session bus $what: the window answers" \
-      window escape
-    [ -n "$fake" ] && { kill "$fake"; wait "$fake" 2>/dev/null; }
-  done
-  kill -CONT "$stopped_pid"
-  kill "$stopped_pid" "$session_pid"
-  wait "$stopped_pid" "$session_pid" 2>/dev/null
-else
-  echo "skip buses (needs dbus-daemon)"
-fi
-fi
 
-if want refusals; then
-echo "== System calls refused"
-if [ -z "$refuse_syscall" ]; then
-  echo "skip refused system calls (no refuse_syscall given)"
-else
-  # On Wayland: weston nested on the test's Xvfb, with a seat. Mesa's
-  # software EGL shares its frames through memfd_create.
-  if command -v weston >/dev/null; then
-    seated=$work/seated
-    mkdir -p "$seated"
-    chmod 700 "$seated"
+# --- Buses that do not answer -------------------------------------------------------------
+
+# bus NAME: a private bus daemon at $CASE_DIR/buses/NAME; sets bus_pid.
+bus() {
+    mkdir -p "$CASE_DIR/buses"
+    dbus-daemon --session --nofork --address="unix:path=$CASE_DIR/buses/$1" >/dev/null 2>&1 &
+    bus_pid=$!
+    poll 5 test -S "$CASE_DIR/buses/$1" || fail "the bus $1 did not start"
+}
+
+# bus_row VARIABLE SERVER WHAT: the accessibility bus (AT_SPI_BUS_ADDRESS)
+# or the session bus (DBUS_SESSION_BUS_ADDRESS) is a silent or a garbage
+# socket, a stopped daemon, only to be auto-launched, or a program that never
+# answers; or the session's accessibility service (a fake one on a private
+# session bus) hands out a silent or a garbage socket. The window shows,
+# keeps answering (Escape ends it) and says nothing; nothing is left running.
+bus_row() {
+    local address
+    command -v dbus-daemon >/dev/null || skip "needs dbus-daemon"
+    prepare
+    case $2 in
+        silent | garbage) serve "$2" && address=unix:path=$CASE_DIR/sockets/$2 ;;
+        stopped)
+            bus stopped
+            kill -STOP "$bus_pid"
+            at_end "kill -CONT $bus_pid"
+            address=unix:path=$CASE_DIR/buses/stopped
+            ;;
+        autolaunch) address=autolaunch: ;;
+        program) address=unixexec:path=/bin/sleep,argv0=sleep,argv1=30 ;;
+        handed-silent | handed-garbage)
+            [[ -n $fake_a11y_bus ]] || skip "no fake accessibility service given"
+            serve "${2#handed-}"
+            bus session
+            address=unix:path=$CASE_DIR/buses/session
+            DBUS_SESSION_BUS_ADDRESS=$address "$fake_a11y_bus" "unix:path=$CASE_DIR/sockets/${2#handed-}" \
+                >"$CASE_DIR/logs/fake.out" 2>&1 &
+            poll 5 grep -q ready "$CASE_DIR/logs/fake.out" || fail "the fake accessibility service did not start"
+            ;;
+    esac
+    row_env="$1=$address" failed_lines=0 quiet_stderr=1
+    run_row "accessibility or session bus $3: the window answers" window escape
+}
+
+# --- System calls refused -------------------------------------------------------------------
+
+need_refuse_syscall() { [[ -n $refuse_syscall ]] || skip "no refuse_syscall given"; }
+
+# On Wayland: weston nested on the case's Xvfb, with a seat. Mesa's software
+# EGL shares its frames through memfd_create.
+case_memfd() {  # EPERM | ENOSYS
+    need_refuse_syscall
+    command -v weston >/dev/null || skip "needs weston"
+    prepare
+    local seated=$CASE_DIR/seated
+    mkdir -p "$seated" && chmod 700 "$seated"
     XDG_RUNTIME_DIR=$seated weston --backend=x11-backend.so --width=800 --height=600 --socket=seated \
-      --idle-time=0 >"$work/logs/weston-seated.log" 2>&1 &
-    for _ in $(seq 100); do [ -S "$seated/seated" ] && break; sleep 0.1; done
-    sleep 1
-    for refusal in EPERM ENOSYS; do
-      new_case "memfd_$refusal"
-      row_display=unset row_wrap="$refuse_syscall memfd_create $refusal" row_env="WAYLAND_DISPLAY=$seated/seated" \
-        run_row "memfd_create refused ($refusal) on Wayland: one line, status 1" \
-        "failed:cannot open the display: the system refuses memfd_create" ""
-      unset row_display
-    done
-  else
-    echo "skip memfd_create refused (needs weston)"
-  fi
-  new_case getrandom_eperm
-  row_wrap="$refuse_syscall getrandom EPERM" run_row "getrandom refused (EPERM): the tick writes the marker" \
-    window tick-writes
-  if $can_mount; then
-    # /dev/urandom a FIFO, in a mount namespace of the row's own.
-    mkfifo "$work/urandom-fifo"
+        --idle-time=0 >"$CASE_DIR/logs/weston-seated.log" 2>&1 &
+    poll 10 test -S "$seated/seated" || fail "weston did not start: $(tail -n 3 "$CASE_DIR/logs/weston-seated.log")"
+    row_display=unset row_wrap="$refuse_syscall memfd_create $1" row_env="WAYLAND_DISPLAY=$seated/seated"
+    run_row "memfd_create refused ($1) on Wayland: one line, status 1" \
+        "failed:cannot open the display: the system refuses memfd_create"
+}
+
+getrandom_eperm() { need_refuse_syscall && row_wrap="$refuse_syscall getrandom EPERM"; }
+# /dev/urandom a FIFO, in a mount namespace of the row's own.
+getrandom_enosys_fifo() {
+    need_refuse_syscall
+    need_mount "over /dev/urandom"
+    mkfifo "$CASE_DIR/urandom-fifo"
+    # shellcheck disable=SC2016  # expanded by the wrapper
     printf '#!/bin/sh\nexec unshare -m --propagation private sh -c '"'"'mount --bind "$0" /dev/urandom && exec "$@"'"'"' %s "$@"\n' \
-      "$work/urandom-fifo" >"$work/with-fifo-urandom"
-    chmod 755 "$work/with-fifo-urandom"
-    new_case getrandom_enosys_fifo
-    row_wrap="$work/with-fifo-urandom $refuse_syscall getrandom ENOSYS" run_row \
-      "getrandom missing (ENOSYS), /dev/urandom a FIFO: the tick fails in one line, the window answers" \
-      window tick-fails
-  else
-    echo "skip /dev/urandom a FIFO (needs root to mount over it)"
-  fi
-fi
-fi
+        "$CASE_DIR/urandom-fifo" >"$CASE_DIR/with-fifo-urandom"
+    chmod 755 "$CASE_DIR/with-fifo-urandom"
+    row_wrap="$CASE_DIR/with-fifo-urandom $refuse_syscall getrandom ENOSYS"
+}
 
-if want lock; then
-echo "== The lock where its folder or name is not as expected"
-# A second copy must still see the first: with no runtime folder and a
-# cache folder the user's group may write to, or with a FIFO, a folder or a
+# --- The lock where its folder or name is not as expected -------------------------------------
+
+# A second copy must still see the first: with no runtime folder and a cache
+# folder the user's group may write to, or with a FIFO, a folder or a
 # dangling link at the lock's name.
-for lock_case in cache_group_writable fifo folder dangling_link; do
-  new_case "lock_$lock_case"
-  lock_runtime=$case_dir/run
-  case $lock_case in
-    cache_group_writable) lock_runtime=; chmod 775 "$case_dir/home/.cache" ;;
-    fifo) mkfifo "$case_dir/run/hwg2009-launcher.lock" ;;
-    folder) mkdir "$case_dir/run/hwg2009-launcher.lock" ;;
-    dangling_link) ln -s "$case_dir/elsewhere/nothing" "$case_dir/run/hwg2009-launcher.lock" ;;
-  esac
-  row=$((row + 1))
-  runtime=$lock_runtime start "$work/logs/lock_$lock_case.first"
-  first=$pid
-  first_tag=$tag
-  problems=
-  if window_of "$first" >/dev/null; then
-    row=$((row + 1))
-    runtime=$lock_runtime start "$work/logs/lock_$lock_case.second"
-    ended "$pid"
-    [ "$status" = running ] && { kill -9 "$pid"; wait "$pid" 2>/dev/null; }
-    [ "$status" = 0 ] || problems+=" second copy: exit status $status;"
-    grep -qx 'launcher: not shown: another copy is running' "$work/logs/lock_$lock_case.second" ||
-      problems+=" the second copy did not see the first: $(head -c 200 "$work/logs/lock_$lock_case.second");"
-    [ -s "$work/logs/lock_$lock_case.first" ] && problems+=" the first wrote: $(head -c 200 "$work/logs/lock_$lock_case.first");"
-  else
-    problems+=" no first window;"
-  fi
-  kill "$first" 2>/dev/null
-  wait "$first" 2>/dev/null
-  [ -e "$case_dir/elsewhere/nothing" ] && problems+=" the link was followed;"
-  sleep 0.3
-  stayed="$(leftovers "$first_tag") $(leftovers "$tag")"
-  [ -z "${stayed// /}" ] || { problems+=" outlived by $stayed;"; kill -9 $stayed 2>/dev/null; }
-  if [ -z "$problems" ]; then pass "lock $lock_case: a second copy sees the first"; else fail "lock $lock_case" "$problems"; fi
-done
-fi
-
-if want closing; then
-echo "== Closing the window just after it appears, under a window manager"
-if command -v openbox >/dev/null; then
-  openbox >/dev/null 2>&1 &
-  wm=$!
-  sleep 1
-  new_case quick_close
-  closes=50
-  bad=()
-  for i in $(seq $closes); do
-    err=$work/logs/quick_close.$i.err
-    row=$((row + 1))
-    start "$err"
-    if ! window=$(window_of "$pid"); then
-      ended "$pid"
-      bad+=("$i: no window (exit $status)")
-      continue
+case_lock() {  # cache_group_writable | fifo | folder | dangling_link
+    prepare
+    local lock=$case_dir/run/hwg2009-launcher.lock first first_tag first_err=$CASE_DIR/logs/first
+    local second_err=$CASE_DIR/logs/second
+    case $1 in
+        cache_group_writable) runtime= && chmod 775 "$case_dir/home/.cache" ;;
+        fifo) mkfifo "$lock" ;;
+        folder) mkdir "$lock" ;;
+        dangling_link) ln -s "$case_dir/elsewhere/nothing" "$lock" ;;
+    esac
+    problems=()
+    start "$first_err"
+    first=$pid first_tag=$tag
+    if window_of "$first" >/dev/null; then
+        start "$second_err"
+        ended "$pid"
+        [[ $status == running ]] && finish "$pid" KILL
+        [[ $status == 0 ]] || problem "second copy: exit status $status"
+        grep -qx 'launcher: not shown: another copy is running' "$second_err" ||
+            problem "the second copy did not see the first: $(head -c 200 "$second_err")"
+        [[ ! -s $first_err ]] || problem "the first wrote: $(head -c 200 "$first_err")"
+    else
+        problem "no first window"
     fi
-    sleep "0.$((RANDOM % 6))"
-    xdotool windowactivate --sync "$window" key alt+F4 2>/dev/null
-    ended "$pid"
-    [ "$status" = running ] && { kill -9 "$pid"; wait "$pid" 2>/dev/null; }
-    [ "$status" = 0 ] || bad+=("$i: exit $status: $(grep -m1 'X Error\|Major opcode' "$err")")
-    stayed=$(leftovers "$tag")
-    [ -z "$stayed" ] || { bad+=("$i: outlived by $stayed"); kill -9 $stayed 2>/dev/null; }
-  done
-  if [ ${#bad[@]} -eq 0 ]; then
-    pass "$closes closes within half a second of the window appearing: all exit 0"
-  else
-    fail "quick closes" "${#bad[@]} of $closes: ${bad[*]:0:3}"
-  fi
-  kill "$wm" 2>/dev/null
-  wait "$wm" 2>/dev/null
-else
-  echo "skip quick closes (needs openbox)"
-fi
+    finish "$first"
+    [[ ! -e $case_dir/elsewhere/nothing ]] || problem "the link was followed"
+    local stayed
+    stayed=$(outlived_by "$first_tag|$tag")
+    [[ -z $stayed ]] || problem "outlived by $stayed"
+    row_verdict "lock $1: a second copy sees the first"
+}
 
-fi
+# --- Closing the window just after it appears, under a window manager ---------------------
 
-echo "stress: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+case_quick_close() {
+    command -v openbox >/dev/null || skip "needs openbox"
+    prepare
+    # Its startup command runs once it manages windows and its key bindings
+    # (Alt+F4) hold.
+    openbox --startup "touch $CASE_DIR/openbox-ready" >/dev/null 2>&1 &
+    poll 10 test -e "$CASE_DIR/openbox-ready" || fail "openbox did not start"
+    local closes=50 bad=() i window err stayed
+    for i in $(seq "$closes"); do
+        err=$CASE_DIR/logs/quick_close.$i.err
+        start "$err"
+        if ! window=$(window_of "$pid"); then
+            ended "$pid"
+            [[ $status == running ]] && finish "$pid" KILL
+            bad+=("$i: no window (exit $status): $(head -c 200 "$err")")
+            continue
+        fi
+        sleep "0.$((RANDOM % 6))"
+        xdotool windowactivate --sync "$window" key alt+F4 2>/dev/null
+        ended "$pid"
+        [[ $status == running ]] && finish "$pid" KILL
+        [[ $status == 0 ]] || bad+=("$i: exit $status: $(grep -m1 'X Error\|Major opcode' "$err")")
+        stayed=$(leftovers "$tag")
+        # shellcheck disable=SC2086  # one pid per word
+        [[ -z $stayed ]] || { bad+=("$i: outlived by $stayed"); kill -9 $stayed 2>/dev/null; }
+    done
+    h_check "$closes closes within half a second of the window appearing: all exit 0${bad[*]:+ (${#bad[@]} bad: ${bad[*]:0:3})}" \
+        test ${#bad[@]} = 0
+}
+
+# --- The table ----------------------------------------------------------------------------------
+# One line a row: CMake reads the rows line by line, and a line that ends in
+# a backslash would hide the next row from it.
+# Many copies at once.
+h_case twenty case_twenty
+
+# The registry file.
+h_case plain row - window - "no registry file, empty temporary folder"
+h_case installed row registry_2009 "hidden:the 2009 edition of the suite is installed" - "2009 edition in system.reg"
+h_case truncated row registry_truncated window - "system.reg cut in the middle of a value"
+h_case garbage row registry_random window - "system.reg of random bytes"
+h_case garbage_after_header row registry_random_under_the_key window - "random bytes under the 2009 key"
+h_case big_value row registry_big_values "hidden:the 2009 edition of the suite is installed" - "values of 100,000 bytes before the 2009 values"
+h_case long_name row registry_long_name window - "a 300-character value name before the 2009 values (the walk stops)"
+h_case multi_string row registry_multi_strings "hidden:the 2009 edition of the suite is installed" - "multi-strings without their closing NULs"
+h_case registry_fifo row registry_fifo window - "system.reg a FIFO: one failed line, the window shows" failed_lines=1
+h_case registry_device row registry_device window - "system.reg a link to /dev/zero: one failed line, the window shows" failed_lines=1
+h_case registry_sparse row registry_sparse window - "system.reg of 2 GB after the 2009 values: one failed line, the window shows" failed_lines=1
+h_case registry_sparse_headless row registry_sparse_headless window - "system.reg of 2 GB without a header: the window shows" failed_lines=0
+h_case relative_prefix row relative_prefix window - "a relative WINEPREFIX is not read"
+h_case sdl_dynamic_api row sdl_dynamic_api window - "SDL_DYNAMIC_API names a library: it is not loaded"
+
+# Standard error, the lock, the page opener.
+h_case stderr_broken row stderr_broken "hidden:the don't-show marker" - "standard error a broken pipe: a silenced start ends with 0" marker_may_exist=1
+h_case stderr_broken_tick row stderr_broken_tick window tick-fails "standard error a broken pipe: a failed tick keeps the window"
+h_case stderr_stalled row stderr_stalled "hidden:the don't-show marker" - "standard error a full pipe nobody reads: a silenced start ends with 0" marker_may_exist=1
+h_case stderr_closed case_stderr_closed
+h_case lock_planted_in_tmp row lock_planted_in_tmp window - "no runtime folder, another user holds a lock in /tmp: the window shows"
+h_case lock_planted_in_shared_runtime row lock_planted_in_shared_runtime window - "a runtime folder others can write, another user's lock in it: the window shows"
+h_case page_opener row page_opener window open-page "the page opener starts in / with default signals and no bus setting"
+h_case opener_empty_path_entry row opener_empty_path_entry window open-page "PATH with an empty entry: the medium's xdg-open never runs"
+h_case opener_relative_path_entry row opener_relative_path_entry window open-page "PATH with a relative entry: the medium's xdg-open never runs"
+
+# The marker.
+h_case tmp_missing row tmp_missing window tick-fails "TMPDIR missing: shown, the tick fails with one line"
+h_case tmp_read_only row tmp_read_only window tick-fails "TMPDIR read-only: shown, the tick fails with one line"
+h_case tmp_full row tmp_full window tick-fails "TMPDIR full: the tick fails with one line and leaves no marker"
+h_case marker_of_another_user row marker_of_another_user window untick-foreign "a sticky shared TMPDIR: another user's marker survives a tick and an untick" marker_may_exist=1
+h_case marker_taken_over row need_root window untick-fails "a marker that cannot be deleted: the untick says so in one line" marker_may_exist=1 failed_lines=1
+h_case tmp_deep case_tmp_deep
+h_case marker_stale_temporaries case_marker_stale_temporaries
+h_case marker_folder row marker_folder "hidden:the don't-show marker" - "the marker's path taken by a folder" marker_may_exist=1
+h_case marker_link row marker_link "hidden:the don't-show marker" - "the marker's path a link to a file elsewhere" marker_may_exist=1
+h_case marker_dangling_link row marker_dangling_link "hidden:the don't-show marker" - "the marker's path a link to nothing" marker_may_exist=1
+
+# Art on the medium.
+h_case medium_missing case_medium missing
+h_case medium_truncated case_medium truncated
+h_case medium_empty case_medium empty
+h_case medium_fifo case_medium fifo
+h_case medium_huge case_medium huge
+h_case medium_polyglot case_medium polyglot
+h_case medium_scans case_medium scans
+h_case medium_scan_gap case_medium scan-gap
+h_case medium_png_text case_medium png-text
+h_case medium_png_tail case_medium png-tail
+
+# Wayland sockets that do not answer as a compositor, under every spelling
+# that leads SDL to Wayland: named (in any case, or first in a list), or with
+# DISPLAY empty, unset or naming no server.
+h_case wayland_silent_unset wayland_row silent unset
+h_case wayland_silent_unset_Wayland wayland_row silent unset Wayland
+h_case wayland_silent_unset_WAYLAND wayland_row silent unset WAYLAND
+h_case wayland_silent_x_wayland_x11 wayland_row silent x wayland,x11
+h_case wayland_silent_empty wayland_row silent empty
+h_case wayland_silent_none wayland_row silent none
+h_case wayland_close_unset wayland_row close unset
+h_case wayland_close_unset_Wayland wayland_row close unset Wayland
+h_case wayland_close_unset_WAYLAND wayland_row close unset WAYLAND
+h_case wayland_close_x_wayland_x11 wayland_row close x wayland,x11
+h_case wayland_close_empty wayland_row close empty
+h_case wayland_close_none wayland_row close none
+h_case wayland_garbage_unset wayland_row garbage unset
+h_case wayland_garbage_unset_Wayland wayland_row garbage unset Wayland
+h_case wayland_garbage_unset_WAYLAND wayland_row garbage unset WAYLAND
+h_case wayland_garbage_x_wayland_x11 wayland_row garbage x wayland,x11
+h_case wayland_garbage_empty wayland_row garbage empty
+h_case wayland_garbage_none wayland_row garbage none
+h_case wayland_seatless_unset wayland_row seatless unset
+h_case wayland_seatless_unset_Wayland wayland_row seatless unset Wayland
+h_case wayland_seatless_unset_WAYLAND wayland_row seatless unset WAYLAND
+h_case wayland_seatless_x_wayland_x11 wayland_row seatless x wayland,x11
+h_case wayland_seatless_empty wayland_row seatless empty
+h_case wayland_seatless_none wayland_row seatless none
+h_case wayland_behind_a_closing_x_server case_behind_a_closing_x_server
+h_case wayland_behind_a_closing_x_server_x11_wayland case_behind_a_closing_x_server x11,wayland
+# With no runtime folder a compositor's name leads nowhere; libwayland's own
+# complaint about it stays off standard error.
+h_case wayland_no_runtime_folder row - "failed:cannot open the display" - "a compositor's name and no runtime folder: one line, status 1" runtime= row_display=unset row_env=WAYLAND_DISPLAY=seatless
+
+# Displays that fall silent while SDL opens them.
+h_case x_server_silent case_x_server_silent
+h_case wayland_silent_after_the_seat_check case_wayland_silent_after_the_seat_check
+
+# Buses that do not answer.
+h_case bus_a11y_silent bus_row AT_SPI_BUS_ADDRESS silent "named silent"
+h_case bus_a11y_garbage bus_row AT_SPI_BUS_ADDRESS garbage "named garbage"
+h_case bus_a11y_daemon_stopped bus_row AT_SPI_BUS_ADDRESS stopped "named, its daemon stopped"
+h_case bus_session_silent bus_row DBUS_SESSION_BUS_ADDRESS silent "the session bus silent"
+h_case bus_session_daemon_stopped bus_row DBUS_SESSION_BUS_ADDRESS stopped "the session bus's daemon stopped"
+h_case bus_session_autolaunch bus_row DBUS_SESSION_BUS_ADDRESS autolaunch "the session bus only to be auto-launched"
+h_case bus_a11y_autolaunch bus_row AT_SPI_BUS_ADDRESS autolaunch "named only to be auto-launched"
+h_case bus_session_program bus_row DBUS_SESSION_BUS_ADDRESS program "the session bus a program that never answers"
+h_case bus_a11y_program bus_row AT_SPI_BUS_ADDRESS program "named as a program that never answers"
+h_case bus_handed_out_silent bus_row DBUS_SESSION_BUS_ADDRESS handed-silent "handed out by the session as silent"
+h_case bus_handed_out_garbage bus_row DBUS_SESSION_BUS_ADDRESS handed-garbage "handed out by the session as garbage"
+
+# System calls refused.
+h_case memfd_EPERM case_memfd EPERM
+h_case memfd_ENOSYS case_memfd ENOSYS
+h_case getrandom_eperm row getrandom_eperm window tick-writes "getrandom refused (EPERM): the tick writes the marker"
+h_case getrandom_enosys_fifo row getrandom_enosys_fifo window tick-fails "getrandom missing (ENOSYS), /dev/urandom a FIFO: the tick fails in one line, the window answers"
+
+# The lock where its folder or name is not as expected.
+h_case lock_cache_group_writable case_lock cache_group_writable
+h_case lock_fifo case_lock fifo
+h_case lock_folder case_lock folder
+h_case lock_dangling_link case_lock dangling_link
+
+# Closing the window just after it appears.
+h_case quick_close case_quick_close
+
+h_finish
