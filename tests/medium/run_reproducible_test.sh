@@ -5,14 +5,14 @@
 # made here: the source tree (with any uncommitted change, without build/) is
 # copied into a folder of another name and depth, every file of it dated now,
 # configured by the same presets with the same cache choices as the first
-# (build type, the LAUNCHER_ options, the x86-64 third-party prefix), built
+# (build type, the LAUNCHER_ options, the third-party prefixes), built
 # under another umask, locale and time zone than this run's, and its medium
 # laid out. Every file on the two media, the two images and launcher.exe must
 # be equal, and no program may hold the folder it was built in.
 #
 # Usage: run_reproducible_test.sh REPO_ROOT
-# The x86-64 third-party prefix of REPO_ROOT/build/linux is shared, so SDL is
-# built once for it; the aarch64 one is built afresh in the copy.
+# The third-party prefixes of REPO_ROOT/build/linux and build/linux-arm64 are
+# shared, so SDL is built once for each machine.
 # Prints one PASS/FAIL line per check and closes with
 #   medium-reproducible: N passed, M failed
 set -uo pipefail
@@ -83,9 +83,9 @@ if ! (
         # The presets' folders are build/<preset name>.
         [[ -f $first/$preset/CMakeCache.txt ]] || continue
         mapfile -t choices < <(cache_choices "$preset")
-        if [[ $preset == linux ]]; then
-            choices+=("-DTHIRD_PARTY_PREFIX=$(sed -n 's/^THIRD_PARTY_PREFIX:[A-Z]*=//p' "$first/linux/CMakeCache.txt")")
-        fi
+        # The third-party parts are the first build's (SDL is built once a machine).
+        prefix=$(sed -n 's/^THIRD_PARTY_PREFIX:[A-Z]*=//p' "$first/$preset/CMakeCache.txt")
+        [[ -z $prefix ]] || choices+=("-DTHIRD_PARTY_PREFIX=$prefix")
         echo "== cmake --preset $preset ${choices[*]}"
         cmake --preset "$preset" "${choices[@]}" || { echo "the $preset preset does not configure"; exit 1; }
         target=()

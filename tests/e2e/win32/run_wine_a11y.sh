@@ -17,13 +17,7 @@ source "$here/../../harness/harness.sh"
 # shellcheck source=wine_lib.sh
 source "$here/wine_lib.sh"
 
-[[ $# -ge 2 ]] || { echo "usage: $0 BUILD_DIR TEMPLATE_DIR [CASE...]" >&2; exit 2; }
-build=$(cd "$1" && pwd) || exit 2
-WINE_TEMPLATE=$(realpath -m "$2")
-WINE_MEDIUM=$build/medium
-lacking=$(wine_tools_missing)
-[[ -z $lacking ]] || { echo "wine-a11y: missing: $lacking" >&2; exit 2; }
-h_begin wine-a11y "${@:3}"
+wine_table_begin wine-a11y "$@"
 
 # --- Helpers of this script ---------------------------------------------------------
 

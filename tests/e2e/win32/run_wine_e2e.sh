@@ -21,14 +21,8 @@ source "$here/../../harness/harness.sh"
 # shellcheck source=wine_lib.sh
 source "$here/wine_lib.sh"
 
-[[ $# -ge 2 ]] || { echo "usage: $0 BUILD_DIR TEMPLATE_DIR [CASE...]" >&2; exit 2; }
-build=$(cd "$1" && pwd) || exit 2
-WINE_TEMPLATE=$(realpath -m "$2")
-WINE_MEDIUM=$build/medium
+wine_table_begin wine-e2e "$@"
 exe=$build/win32/launcher.exe
-lacking=$(wine_tools_missing)
-[[ -z $lacking ]] || { echo "wine-e2e: missing: $lacking" >&2; exit 2; }
-h_begin wine-e2e "${@:3}"
 
 poster_ref=$repo/docs/launcher-window-wine.png
 

@@ -40,6 +40,21 @@ wine_tools_missing() {
     echo "${missing[*]}"
 }
 
+# wine_table_begin TAG BUILD_DIR TEMPLATE_DIR [CASE...]: the arguments every
+# table of Wine cases takes (sets build, WINE_TEMPLATE, WINE_MEDIUM), the
+# tools checked, then the harness's h_begin.
+wine_table_begin() {
+    local tag=$1 lacking
+    shift
+    [[ $# -ge 2 ]] || { echo "usage: $0 BUILD_DIR TEMPLATE_DIR [CASE...]" >&2; exit 2; }
+    build=$(cd "$1" && pwd) || exit 2
+    WINE_TEMPLATE=$(realpath -m "$2")
+    WINE_MEDIUM=$build/medium
+    lacking=$(wine_tools_missing)
+    [[ -z $lacking ]] || { echo "$tag: missing: $lacking" >&2; exit 2; }
+    h_begin "$tag" "${@:3}"
+}
+
 # wine_case SCREEN LOCALE: the case's X server (WxH), its own copy of the
 # template prefix with drive M: on the medium, the stand-in xdg-open. Sets
 # dir, prefix, disp, loc, case_medium, temp_dir. Returns 1 (saying why in
