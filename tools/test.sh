@@ -3,19 +3,15 @@
 # fakes, tests of each real host, fuzzing, the end-to-end tests of the Linux
 # program under Xvfb and of the Windows program under Wine; the unit and host
 # tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
-# The Windows program, the ARM64 program and the medium are CTest fixtures
-# (tests/builds), made once inside the run beside the other tests.
+# One ctest run does it all: the Windows program, the ARM64 program, the
+# medium and the sanitizers' build are tests of it too (tests/builds), made
+# beside the other tests. Three at a time on two cores: most tests wait on a
+# window, a server or a clock; what must have the machine alone is RUN_SERIAL.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install_deps.sh test
-jobs=$(nproc)
 
-echo "== Unit and host tests under the sanitizers"
-cmake --preset linux-sanitize >/dev/null
-cmake --build --preset linux-sanitize -j"$jobs"
-ctest --test-dir build/sanitize -LE 'wine|e2e|stress|fuzz|bench|win32' -j"$jobs" --output-on-failure
-
-echo "== Linux program, all tests"
 cmake --preset linux >/dev/null
-cmake --build --preset linux -j"$jobs"
-ctest --test-dir build/linux --output-on-failure -j2
+cmake --build --preset linux -j"$(nproc)"
+ctest --test-dir build/linux --output-on-failure -j3
+echo "== the test command took $SECONDS s"
