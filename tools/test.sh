@@ -5,7 +5,7 @@
 # tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 # One ctest run does it all: the Windows program, the ARM64 program, the
 # medium and the sanitizers' build are tests of it too (tests/builds), made
-# beside the other tests. Three at a time on two cores: most tests wait on a
+# beside the other tests. Four at a time on two cores: most tests wait on a
 # window, a server or a clock; what must have the machine alone is RUN_SERIAL.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,5 +13,5 @@ bash tools/install_deps.sh test
 
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j"$(nproc)"
-ctest --test-dir build/linux --output-on-failure -j3
+ctest --test-dir build/linux --output-on-failure -j4
 echo "== the test command took $SECONDS s"
