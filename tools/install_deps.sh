@@ -23,7 +23,7 @@ if [ "${1:-test}" = test ]; then
   # the libraries the end-to-end tests hide from the launcher.
   want+=(libsdl2-dev libsdl2-image-dev libsdl2-2.0-0 libsdl2-image-2.0-0 util-linux)
   want+=(libgtest-dev libgmock-dev mingw-w64 wine wine32:i386 xorriso hyperfine clang
-         libclang-rt-14-dev llvm locales time python3 x11-xserver-utils openbox dbus-x11 weston
+         libclang-rt-14-dev llvm locales tzdata time python3 x11-xserver-utils openbox dbus-x11 weston
          python3-pyatspi at-spi2-core dbus-daemon dbus-bin xfwm4)
   # tools/start_order/make_start_order.sh profiles a start with callgrind.
   want+=(valgrind)

@@ -59,6 +59,12 @@ other_zone=
 for candidate in Asia/Tokyo America/St_Johns; do
     [[ $(TZ=$candidate date +%z) != "$(date +%z)" ]] && { other_zone=$candidate; break; }
 done
+# Without the zone database every zone is UTC: the second build would not differ in it.
+if [[ -z $other_zone ]]; then
+    check "a time zone unlike this run's (package tzdata)" "none of Asia/Tokyo, America/St_Johns differs from UTC$(date +%z)"
+    summary
+    exit 1
+fi
 echo "medium-reproducible: the second build under umask $other_umask, LC_ALL=$other_locale, TZ=$other_zone" \
      "(this run: umask $(umask), $locale_now, UTC$(date +%z))"
 
